@@ -1,0 +1,77 @@
+# The plug-in and its one shared code target.
+#
+# juce_add_plugin makes "Resonida" a static library holding JUCE and all of our
+# processor, DSP and editor code; every plug-in format, the tests and the
+# benchmarks link that library, so each source is compiled once.
+
+set(resonida_formats VST3 LV2 Standalone)
+if(APPLE)
+    list(APPEND resonida_formats AU)
+endif()
+
+set(RESONIDA_LV2_URI "https://resonida.audio/plugins/resonida")
+
+juce_add_plugin(Resonida
+    PRODUCT_NAME "Resonida"
+    COMPANY_NAME "Resonida"
+    COMPANY_WEBSITE "https://resonida.audio"
+    BUNDLE_ID "audio.resonida.Resonida"
+    PLUGIN_MANUFACTURER_CODE Rsnd
+    PLUGIN_CODE Rsn1
+    FORMATS ${resonida_formats}
+    AU_EXPORT_PREFIX ResonidaAU
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    VST3_CATEGORIES Fx EQ Dynamics
+    LV2URI "${RESONIDA_LV2_URI}"
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB_RECURSE resonida_sources CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/parameters/*.cpp"
+    "${PROJECT_SOURCE_DIR}/dsp/*.cpp"
+    "${PROJECT_SOURCE_DIR}/processor/*.cpp"
+    "${PROJECT_SOURCE_DIR}/editor/*.cpp")
+
+target_sources(Resonida PRIVATE ${resonida_sources})
+
+# Our own code builds warning-free; JUCE's sources, compiled into the same
+# target, keep the framework's own warning level.
+set_source_files_properties(${resonida_sources} PROPERTIES
+    COMPILE_OPTIONS "-Wall;-Wextra;-Wpedantic;-Werror")
+
+target_include_directories(Resonida PUBLIC "${PROJECT_SOURCE_DIR}")
+# JUCE headers are treated as system headers so that their warnings do not
+# trip our -Werror.
+target_include_directories(Resonida SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
+
+target_compile_definitions(Resonida
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JucePlugin_LV2URI="${RESONIDA_LV2_URI}")
+
+target_link_libraries(Resonida
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+# Consumers outside the plug-in wrappers (tests, benchmarks) need the module
+# headers with the same configuration the library was compiled with.
+function(resonida_link_shared_code target)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Resonida,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:Resonida,COMPILE_DEFINITIONS>)
+    target_link_libraries(${target} PRIVATE Resonida)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
