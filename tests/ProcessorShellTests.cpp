@@ -45,7 +45,7 @@ TEST(ProcessorShell, AcceptsExactlyMonoOrStereoWithOptionalSidechain)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ(processor.checkBusesLayoutSupported(c.layout), c.accepted) << c.name;
+        EXPECT_EQ(processor.isBusesLayoutSupported(c.layout), c.accepted) << c.name;
 }
 
 TEST(ProcessorShell, DeclaresItsBusesTailAndMidiAsAnEffect)
