@@ -6,4 +6,4 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${RESONIDA_BUILD_DIR:-$root/build}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${RESONIDA_JOBS:-$(nproc)}"
