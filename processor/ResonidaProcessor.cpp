@@ -10,6 +10,7 @@ ResonidaProcessor::ResonidaProcessor()
                                .withInput("Sidechain", juce::AudioChannelSet::stereo(), false)),
       apvts(*this, nullptr, "Resonida", rd::createParameterLayout())
 {
+    cacheParameterPointers();
 }
 
 ResonidaProcessor::~ResonidaProcessor() = default;
@@ -22,10 +23,6 @@ juce::AudioProcessorEditor* ResonidaProcessor::createEditor()
 {
     return new ResonidaEditor(*this);
 }
-
-void ResonidaProcessor::getStateInformation(juce::MemoryBlock&) {}
-
-void ResonidaProcessor::setStateInformation(const void*, int) {}
 
 bool ResonidaProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {

@@ -2,12 +2,21 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "dsp/ParamTables.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+// The plug-in's audio processor. It never listens to its parameters: every
+// block polls the raw values through pointers cached at construction.
 class ResonidaProcessor : public juce::AudioProcessor
 {
 public:
     ResonidaProcessor();
     ~ResonidaProcessor() override;
 
+    //==============================================================================
     const juce::String getName() const override { return "Resonida"; }
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
@@ -22,10 +31,11 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return "Default"; }
+    // Programs are the factory presets.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
     void changeProgramName(int, const juce::String&) override {}
 
     void getStateInformation(juce::MemoryBlock& destData) override;
@@ -33,8 +43,63 @@ public:
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
+    // Applies a factory preset (the preset bar applies its choice even when it
+    // is already current).
+    void loadPreset(int index);
+
+    //==============================================================================
+    // Compressor test signal: written by the compressor page, read by the audio thread.
+    std::atomic<bool> testToneOn { false };
+    std::atomic<float> testToneHighDb { -6.0f };
+    std::atomic<float> testToneLowDb { -30.0f };
+    std::atomic<float> testTonePeriodMs { 600.0f };
+
     juce::AudioProcessorValueTreeState apvts;
 
+    // Guards the tree's root properties between the state writer, the state
+    // reader and the editor's write of "displayRange".
+    juce::CriticalSection stateLock;
+
+    std::atomic<int> currentProgram { 0 };
+
+    std::atomic<bool> matchLearning { false };
+    std::array<std::atomic<float>, rd::numBands> bandDynamicGainDb {};
+    std::atomic<bool> spectralActive { false };
+
+    rd::RawValue soloBandParam = nullptr;
+    rd::RawValue autoGainParam = nullptr;
+    rd::RawValue gainScaleParam = nullptr;
+    rd::RawValue characterParam = nullptr;
+    std::atomic<float> autoGainDb { 0.0f };
+
+    rd::BandParamTable bandParams {};
+    rd::RawValue eqModeParam = nullptr;
+    rd::RawValue lpResParam = nullptr;
+    int lastEqMode = -1;
+    std::atomic<int> numChannels { 2 };
+
+    rd::SatParamTable satParams {};
+    rd::DelayParamTable delayParams {};
+    std::atomic<double> hostBpm { 120.0 };
+    rd::TapeParamTable tapeParams {};
+    rd::AdtParamTable adtParams {};
+    rd::CompParamTable compParams {};
+
+    rd::ModSourceParamTable modSourceParams {};
+    rd::ModRouteParamTable modRouteParams {};
+    std::vector<juce::NormalisableRange<float>> modTargetRanges;
+    std::array<float, rd::numModTargets> modAmounts {};
+    std::array<float, rd::numModTargets> modTargetSums {};
+    std::array<std::atomic<float>, rd::numModTargets> modAmountsDisplay {};
+    std::array<std::atomic<float>, rd::numModSources> modSourceValues {};
+
+    rd::RawValue outputParam = nullptr;
+    rd::RawValue analyzerParam = nullptr;
+    juce::SmoothedValue<float> outputGain { 0.0f };
+    std::atomic<double> currentSampleRate { 44100.0 };
+
 private:
+    void cacheParameterPointers();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ResonidaProcessor)
 };
