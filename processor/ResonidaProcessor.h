@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "dsp/ParamTables.h"
+#include "processor/SignalBlock.h"
 
 #include <array>
 #include <atomic>
@@ -100,6 +101,16 @@ public:
 
 private:
     void cacheParameterPointers();
+
+    // The block function's steps, in the order processBlock runs them.
+    void takeSidechainView(juce::AudioBuffer<float>& buffer, BlockContext& block);
+    void pushInputFeeds(const juce::AudioBuffer<float>& buffer, const BlockContext& block);
+    void readPlayHead(BlockContext& block);
+    float computeAutoGainDb() const;
+    void updateLatency(const BlockContext& block);
+    void processSubBlock(const BlockContext& block, const SubBlock& sub);
+    void applyOutputGain(const BlockContext& block, const SubBlock& sub);
+    void publishEndOfBlock(const juce::AudioBuffer<float>& buffer, const BlockContext& block);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ResonidaProcessor)
 };
