@@ -161,10 +161,16 @@ float ResonidaProcessor::computeAutoGainDb() const
 
 void ResonidaProcessor::pushInputFeeds(const juce::AudioBuffer<float>& buffer, const BlockContext& block)
 {
-    juce::ignoreUnused(buffer, block);
+    if (!block.analyzerOn && !matchLearning.load())
+        return;
+
+    inputFifo.push(buffer.getArrayOfReadPointers(), block.workingChannels, buffer.getNumSamples());
+    if (block.sidechainChannels > 0)
+        sidechainFifo.push(block.sidechain.data(), block.sidechainChannels, buffer.getNumSamples());
 }
 
 void ResonidaProcessor::publishEndOfBlock(const juce::AudioBuffer<float>& buffer, const BlockContext& block)
 {
-    juce::ignoreUnused(buffer, block);
+    if (block.analyzerOn)
+        outputFifo.push(buffer.getArrayOfReadPointers(), block.workingChannels, buffer.getNumSamples());
 }

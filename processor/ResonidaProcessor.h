@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "dsp/AnalyzerFifo.h"
 #include "dsp/ParamTables.h"
 #include "processor/SignalBlock.h"
 
@@ -62,6 +63,11 @@ public:
     juce::CriticalSection stateLock;
 
     std::atomic<int> currentProgram { 0 };
+
+    // Audio for the analyzer display: the audio thread produces, the EQ graph's timer consumes.
+    AnalyzerFifo inputFifo;
+    AnalyzerFifo outputFifo;
+    AnalyzerFifo sidechainFifo;
 
     std::atomic<bool> matchLearning { false };
     std::array<std::atomic<float>, rd::numBands> bandDynamicGainDb {};

@@ -72,3 +72,43 @@ TEST(BlockFunction, ChannelsBeyondTheMainInputAreClearedAndEmptyBlocksAreFine)
     processor.processBlock(signal, midi);
     EXPECT_FLOAT_EQ(signal.getSample(0, 255), 0.25f);
 }
+
+namespace
+{
+int pending(const AnalyzerFifo& fifo)
+{
+    const int ready = fifo.writePos.load() - fifo.readPos.load();
+    return ready < 0 ? ready + fifo.capacity : ready;
+}
+} // namespace
+
+TEST(BlockFunction, AnalyzerFeedsFollowTheSwitchAndTheMatchLearnFlag)
+{
+    struct Case
+    {
+        bool analyzer, learning;
+        int expectedInput, expectedSidechain, expectedOutput;
+    };
+    const Case cases[] = {
+        { false, false, 0, 0, 0 },
+        { true, false, 100, 100, 100 },
+        { false, true, 100, 100, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ResonidaProcessor processor;
+        harness::prepare(processor, 48000.0, 100, 2, 2);
+        harness::setPlain(processor.apvts, "analyzer", c.analyzer ? 1.0f : 0.0f);
+        processor.matchLearning = c.learning;
+
+        juce::AudioBuffer<float> buffer(4, 100);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+
+        EXPECT_EQ(pending(processor.inputFifo), c.expectedInput);
+        EXPECT_EQ(pending(processor.sidechainFifo), c.expectedSidechain);
+        EXPECT_EQ(pending(processor.outputFifo), c.expectedOutput);
+    }
+}
