@@ -31,6 +31,8 @@ void ResonidaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamp
     const auto rampSteps = static_cast<int>(std::floor(0.03 * sampleRate));
     outputGain.reset(rampSteps);
     outputGain.setCurrentAndTargetValue(decibelsToGainOrZero(rd::valueOf(outputParam)));
+
+    prepareBypass(sampleRate);
 }
 
 void ResonidaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -48,6 +50,7 @@ void ResonidaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     block.workingChannels = juce::jmin(2, mainIn, buffer.getNumChannels());
     block.analyzerOn = rd::isOn(analyzerParam);
     takeSidechainView(buffer, block);
+    bypassDelay.push(buffer.getArrayOfReadPointers(), block.workingChannels, numSamples);
 
     pushInputFeeds(buffer, block);
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "dsp/AnalyzerFifo.h"
+#include "dsp/BypassDelay.h"
 #include "dsp/ParamTables.h"
 #include "processor/SignalBlock.h"
 
@@ -24,6 +25,9 @@ public:
     void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // Delays the input by the reported latency, so bypassing never moves the audio in time.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override { return 2.5; }
     bool acceptsMidi() const override { return false; }
@@ -107,6 +111,11 @@ public:
 
 private:
     void cacheParameterPointers();
+    void prepareBypass(double sampleRate);
+
+    // Input history for host bypass; processBlock feeds it too, so that
+    // engaging bypass continues the signal without a gap.
+    rd::BypassDelay bypassDelay;
 
     // The block function's steps, in the order processBlock runs them.
     void takeSidechainView(juce::AudioBuffer<float>& buffer, BlockContext& block);
