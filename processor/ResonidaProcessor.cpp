@@ -3,11 +3,22 @@
 #include "editor/ResonidaEditor.h"
 #include "parameters/ParameterLayout.h"
 
+// The framework's LV2 wrapper enables every bus and copies each input port
+// without checking that the host connected it, so a host leaving an optional
+// sidechain port unconnected would crash it. As LV2 the plug-in therefore
+// offers no sidechain; every other format keeps it.
+juce::AudioProcessor::BusesProperties ResonidaProcessor::declaredBuses()
+{
+    auto buses = BusesProperties()
+                     .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                     .withOutput("Output", juce::AudioChannelSet::stereo(), true);
+    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_LV2)
+        return buses;
+    return buses.withInput("Sidechain", juce::AudioChannelSet::stereo(), false);
+}
+
 ResonidaProcessor::ResonidaProcessor()
-    : juce::AudioProcessor(BusesProperties()
-                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
-                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)
-                               .withInput("Sidechain", juce::AudioChannelSet::stereo(), false)),
+    : juce::AudioProcessor(declaredBuses()),
       apvts(*this, nullptr, "Resonida", rd::createParameterLayout())
 {
     cacheParameterPointers();

@@ -110,6 +110,7 @@ public:
     std::atomic<double> currentSampleRate { 44100.0 };
 
 private:
+    static BusesProperties declaredBuses();
     void cacheParameterPointers();
     void prepareBypass(double sampleRate);
 
