@@ -64,7 +64,8 @@ inline void fillInput(juce::AudioBuffer<float>& buffer, int channels, int start,
             buffer.setSample(ch, i, inputSample(ch, start + i));
 }
 
-// Normalised values for every parameter of the automation scenarios.
+// Normalised values for every parameter of the automation scenarios (the
+// reference program moves each to the nearest value its parameter can hold).
 inline std::vector<float> randomNormalisedValues(unsigned seed, int count)
 {
     std::mt19937 rng(seed);

@@ -285,6 +285,40 @@ std::optional<HostRender> renderInHost(Format f, const Scenario& s, const juce::
     return result;
 }
 
+void playSilentBlock(juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer(juce::jmax(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
+                                    512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock(buffer, midi);
+    letMessagesArrive();
+}
+
+// The values the plug-in itself holds. The LV2 host's parameters follow the
+// values the plug-in reports back; the VST3 host's keep what the host last
+// set, so there the values are read from the plug-in's state, loaded into a
+// fresh instance.
+std::vector<float> pluginValues(juce::AudioPluginInstance& plugin, Format f)
+{
+    std::unique_ptr<juce::AudioPluginInstance> fresh;
+    auto* source = &plugin;
+    if (f == Format::vst3)
+    {
+        juce::MemoryBlock state;
+        plugin.getStateInformation(state);
+        fresh = load(f);
+        if (fresh == nullptr)
+            return {};
+        fresh->setStateInformation(state.getData(), (int) state.getSize());
+        source = fresh.get();
+    }
+    std::vector<float> values;
+    for (auto* p : ownParameters(*source, f))
+        values.push_back(p != nullptr ? p->getValue() : -1.0f);
+    return values;
+}
+
 const char* formatName(Format f)
 {
     return f == Format::vst3 ? "VST3" : "LV2";
@@ -379,27 +413,24 @@ TEST_P(HostFormat, OffersTheFactoryProgramsAndAppliesThem)
     // Selecting each program through the host sets the parameters as the
     // processor's own program selection does.
     const auto programs = referenceChildren(ids::program);
-    const auto own = ownParameters(*plugin, f);
     const auto& wanted = referenceParameters();
-    juce::AudioBuffer<float> buffer(2, 512);
-    juce::MidiBuffer midi;
     for (int index = 0; index < plugin->getNumPrograms(); ++index)
     {
         const int referenceIndex = names.indexOf(plugin->getProgramName(index));
         ASSERT_GE(referenceIndex, 0);
         plugin->setCurrentProgram(index);
-        buffer.clear();
-        plugin->processBlock(buffer, midi);
-        letMessagesArrive();
+        playSilentBlock(*plugin);
 
         const auto normalised = fromBlock(programs[(size_t) referenceIndex][ids::values]);
         const auto plain = fromBlock(programs[(size_t) referenceIndex][ids::plain]);
+        const auto actual = pluginValues(*plugin, f);
+        ASSERT_EQ(actual.size(), wanted.size());
         int wrong = 0;
-        for (size_t i = 0; i < own.size(); ++i)
+        for (size_t i = 0; i < wanted.size(); ++i)
         {
             const float expected = hostValue(f, wanted[i], normalised[i], plain[i]);
-            if (std::abs(own[i]->getValue() - expected) > 1.0e-4f && ++wrong <= 3)
-                ADD_FAILURE() << names[referenceIndex] << ": " << wanted[i].id << " is " << own[i]->getValue()
+            if (std::abs(actual[i] - expected) > 1.0e-4f && ++wrong <= 3)
+                ADD_FAILURE() << names[referenceIndex] << ": " << wanted[i].id << " is " << actual[i]
                               << ", expected " << expected;
         }
         EXPECT_EQ(wrong, 0) << names[referenceIndex];
@@ -456,27 +487,16 @@ TEST_P(HostFormat, StateSavedThroughTheHostRestoresEveryParameter)
 {
     const auto f = GetParam();
     const auto& wanted = referenceParameters();
-    const auto normalised = randomNormalisedValues(4242u, (int) wanted.size());
-    std::vector<float> plain;
-    for (size_t i = 0; i < wanted.size(); ++i)
-        plain.push_back(wanted[i].start + normalised[i] * (wanted[i].end - wanted[i].start));
-
-    juce::AudioBuffer<float> buffer(4, 512);
-    juce::MidiBuffer midi;
-    auto playOneBlock = [&](juce::AudioPluginInstance& plugin) {
-        buffer.clear();
-        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(),
-                                      juce::jmax(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
-        plugin.processBlock(view, midi);
-        letMessagesArrive();
-    };
+    const auto scenarios = referenceChildren(ids::scenario);
+    const auto randomSettings = *std::find_if(scenarios.begin(), scenarios.end(), [](const juce::ValueTree& n) {
+        return n.hasProperty(ids::values);
+    });
 
     auto original = load(f);
     ASSERT_NE(original, nullptr);
     original->prepareToPlay(48000.0, 512);
-    // For LV2 the plain values here are linear in the host's own range.
-    setParameters(*original, f, normalised, plain);
-    playOneBlock(*original);
+    setParameters(*original, f, fromBlock(randomSettings[ids::values]), fromBlock(randomSettings[ids::plain]));
+    playSilentBlock(*original);
 
     juce::MemoryBlock state;
     original->getStateInformation(state);
@@ -486,7 +506,7 @@ TEST_P(HostFormat, StateSavedThroughTheHostRestoresEveryParameter)
     ASSERT_NE(restored, nullptr);
     restored->prepareToPlay(48000.0, 512);
     restored->setStateInformation(state.getData(), (int) state.getSize());
-    playOneBlock(*restored);
+    playSilentBlock(*restored);
 
     const auto before = ownParameters(*original, f);
     const auto after = ownParameters(*restored, f);
@@ -497,9 +517,9 @@ TEST_P(HostFormat, StateSavedThroughTheHostRestoresEveryParameter)
                           << before[i]->getValue();
     EXPECT_EQ(wrong, 0) << "parameters not restored";
 
-    // The random values reached the plug-in at all (not every one stayed at its default).
+    // Most values differ from the defaults, so the test shows that they travelled.
     int moved = 0;
-    for (auto* p : before)
+    for (auto* p : after)
         moved += std::abs(p->getValue() - p->getDefaultValue()) > 1.0e-3f ? 1 : 0;
     EXPECT_GT(moved, (int) wanted.size() / 2);
 }
@@ -634,6 +654,9 @@ TEST_P(HostFormat, HostBypassKeepsTheReportedLatency)
         }
         EXPECT_EQ(wrong, 0) << "latency " << latency;
         bypass->setValueNotifyingHost(0.0f);
+        // The framework's LV2 host drops a switch change that has not reached
+        // the plug-in when a program is selected, so let one block carry it.
+        play();
     }
     plugin->setPlayHead(nullptr);
 }

@@ -34,6 +34,18 @@ juce::AudioChannelSet channelSet(int channels)
                            : juce::AudioChannelSet::stereo();
 }
 
+// The nearest values each parameter can hold, so that a value survives any
+// round trip through a host or a saved state unchanged.
+std::vector<float> legalValues(juce::AudioProcessor& processor, std::vector<float> values)
+{
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        auto* ranged = static_cast<juce::RangedAudioParameter*>(processor.getParameters()[(int) i]);
+        values[i] = ranged->convertTo0to1(ranged->convertFrom0to1(values[i]));
+    }
+    return values;
+}
+
 struct Rendered
 {
     std::vector<float> audio;
@@ -62,10 +74,9 @@ Rendered render(const Scenario& s, bool perturbTiming)
         processor.setCurrentProgram(s.program);
     if (s.automationSeed != 0)
     {
-        const auto& parameters = processor.getParameters();
-        const auto values = randomNormalisedValues(s.automationSeed, parameters.size());
-        for (int i = 0; i < parameters.size(); ++i)
-            parameters[i]->setValueNotifyingHost(values[(size_t) i]);
+        const auto values = legalValues(processor, randomNormalisedValues(s.automationSeed, processor.getParameters().size()));
+        for (int i = 0; i < processor.getParameters().size(); ++i)
+            processor.getParameters()[i]->setValueNotifyingHost(values[(size_t) i]);
     }
 
     Rendered result;
@@ -145,7 +156,8 @@ juce::ValueTree describe()
         node.setProperty(ids::latency, first.latency, nullptr);
         node.setProperty(ids::reproducible, first.audio == second.audio && first.latency == second.latency, nullptr);
         if (s.automationSeed != 0)
-            storeValues(node, probe, randomNormalisedValues(s.automationSeed, probe.getParameters().size()));
+            storeValues(node, probe,
+                        legalValues(probe, randomNormalisedValues(s.automationSeed, probe.getParameters().size())));
         reference.appendChild(node, nullptr);
     }
     return reference;
