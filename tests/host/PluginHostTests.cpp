@@ -147,6 +147,17 @@ void letMessagesArrive()
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
 
+// The latency the host sees once the plug-in's report has arrived. A VST3
+// plug-in announces a change from its own message thread, some time after the
+// block that changed it, so the host's figure is given up to two seconds to
+// reach the expected one.
+int settledLatency(juce::AudioPluginInstance& plugin, int expected)
+{
+    for (int attempt = 0; attempt < 100 && plugin.getLatencySamples() != expected; ++attempt)
+        letMessagesArrive();
+    return plugin.getLatencySamples();
+}
+
 //==============================================================================
 // The plug-in's own parameters, in the processor's order; the wrappers add a
 // bypass switch and, for VST3, a program selector, which are left out here.
@@ -278,8 +289,7 @@ std::optional<HostRender> renderInHost(Format f, const Scenario& s, const juce::
                       result.audio.begin() + ch * scenarioSamples + start);
     }
 
-    letMessagesArrive();
-    result.latency = plugin->getLatencySamples();
+    result.latency = settledLatency(*plugin, (int) node[ids::latency]);
     plugin->releaseResources();
     plugin->setPlayHead(nullptr);
     return result;
@@ -608,7 +618,6 @@ TEST_P(HostFormat, HostBypassKeepsTheReportedLatency)
     ASSERT_NE(bypass, nullptr);
 
     const auto names = referenceProgramNames();
-    const auto scenarios = makeScenarios(names.size());
     const auto nodes = referenceChildren(ids::scenario);
 
     juce::AudioBuffer<float> buffer(2, 512);
@@ -628,12 +637,11 @@ TEST_P(HostFormat, HostBypassKeepsTheReportedLatency)
 
         for (int b = 0; b < 4; ++b)
             play();
-        letMessagesArrive();
         const auto node = std::find_if(nodes.begin(), nodes.end(), [&](const juce::ValueTree& n) {
             return n[ids::name].toString() == "program " + juce::String(program);
         });
         ASSERT_NE(node, nodes.end());
-        const int latency = plugin->getLatencySamples();
+        const int latency = settledLatency(*plugin, (*node)[ids::latency]);
         EXPECT_EQ(latency, (int) (*node)[ids::latency]);
 
         bypass->setValueNotifyingHost(1.0f);
