@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstring>
 
 namespace rd
@@ -275,22 +274,29 @@ void SpectralDynamics::updateWeights(int band, const Band& b) noexcept
     }
     b0 /= a0; b1 /= a0; b2 /= a0; a1 /= a0; a2 /= a0;
 
+    // |H| = |N(z)| / |D(z)| at each bin centre, from the precomputed e^-jw and
+    // e^-2jw; this loop vectorises, so a moving band can be redesigned every frame.
+    const double* c1 = binCos.data();
+    const double* s1 = binSin.data();
+    const double* c2 = binCos2.data();
+    const double* s2 = binSin2.data();
+    for (int j = 1; j < numBins; ++j)
+    {
+        const double nr = b0 + b1 * c1[j] + b2 * c2[j];
+        const double ni = b1 * s1[j] + b2 * s2[j];
+        const double dr = 1.0 + a1 * c1[j] + a2 * c2[j];
+        const double di = a1 * s1[j] + a2 * s2[j];
+        const float m = static_cast<float>(std::sqrt((nr * nr + ni * ni) / (dr * dr + di * di)));
+
+        // Storing 0 for the skipped bins lets the frame loop test one value.
+        w[j] = static_cast<double>(m) >= weightFloor ? m : 0.0f;
+    }
+
     int first = numBins, last = 0;
     for (int j = 1; j < numBins; ++j)
     {
-        const std::complex<double> z1 { binCos[static_cast<size_t>(j)], binSin[static_cast<size_t>(j)] };
-        const std::complex<double> z2 { binCos2[static_cast<size_t>(j)], binSin2[static_cast<size_t>(j)] };
-        const auto h = (b0 + b1 * z1 + b2 * z2) / (1.0 + a1 * z1 + a2 * z2);
-        const float m = static_cast<float>(std::abs(h));
-
-        // Storing 0 for the skipped bins lets the frame loop test one value.
-        if (static_cast<double>(m) < weightFloor || ! std::isfinite(m))
+        if (w[j] > 0.0f)
         {
-            w[j] = 0.0f;
-        }
-        else
-        {
-            w[j] = m;
             first = std::min(first, j);
             last = j;
         }
