@@ -2,6 +2,7 @@
 
 #include "dsp/SpectralDynamics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -45,9 +46,12 @@ SpectralDynamics::Bands makeBands(double freqScale = 1.0)
 
 struct Rig
 {
+    static constexpr int sourceLength = 1 << 16;
+
     std::unique_ptr<SpectralDynamics> engine = std::make_unique<SpectralDynamics>();
     SpectralDynamics::Bands bands = makeBands();
-    std::vector<std::vector<float>> main, sidechain;
+    std::vector<std::vector<float>> source, sidechain, work;
+    int position = 0;
 
     explicit Rig(int blockSize)
     {
@@ -56,9 +60,10 @@ struct Rig
         std::uniform_real_distribution<float> dist(-0.3f, 0.3f);
         for (int c = 0; c < 2; ++c)
         {
-            main.emplace_back(static_cast<size_t>(blockSize));
-            sidechain.emplace_back(static_cast<size_t>(blockSize));
-            for (auto& v : main.back()) v = dist(rng);
+            source.emplace_back(static_cast<size_t>(sourceLength));
+            sidechain.emplace_back(static_cast<size_t>(sourceLength));
+            work.emplace_back(static_cast<size_t>(blockSize));
+            for (auto& v : source.back()) v = dist(rng);
             for (auto& v : sidechain.back()) v = dist(rng);
         }
         // Settle the detectors.
@@ -66,17 +71,24 @@ struct Rig
             processHostBlock(blockSize);
     }
 
-    // The block function's view: sub-blocks of at most 64 samples.
+    // The next stretch of the (looping) test signal, in the block function's
+    // sub-blocks of at most 64 samples.
     void processHostBlock(int blockSize)
     {
+        if (position + blockSize > sourceLength)
+            position = 0;
+        for (int c = 0; c < 2; ++c)
+            std::copy_n(source[static_cast<size_t>(c)].data() + position, blockSize, work[static_cast<size_t>(c)].data());
+
         juce::ScopedNoDenormals noDenormals;
         for (int start = 0; start < blockSize; start += subBlock)
         {
             const int n = std::min(subBlock, blockSize - start);
-            float* io[2] = { main[0].data() + start, main[1].data() + start };
-            const float* sc[2] = { sidechain[0].data() + start, sidechain[1].data() + start };
+            float* io[2] = { work[0].data() + start, work[1].data() + start };
+            const float* sc[2] = { sidechain[0].data() + position + start, sidechain[1].data() + position + start };
             engine->process(io, 2, sc, 2, n, bands);
         }
+        position += blockSize;
     }
 };
 

@@ -372,11 +372,15 @@ const float* SpectralDynamics::processFrame(int numChannels, const Bands& bands)
 
         if (thresholdValid && slope > 0.0f && range != 0.0f)
         {
-            // Levels a hair below the threshold cannot be over it, so their
-            // logarithm is not needed (the result is the same either way).
+            // Levels a hair below the threshold cannot be over it, and levels a
+            // hair above the point where the change reaches the range can only
+            // give the range: neither needs the logarithm, and the result is the
+            // same as computing it.
             const float below = b.thresholdDb > -180.0
                                     ? static_cast<float>(std::pow(10.0, (b.thresholdDb - 0.001) / 20.0))
                                     : -1.0f;
+            const double capOver = (std::abs(static_cast<double>(range)) + 0.001) / static_cast<double>(slope);
+            const float capped = static_cast<float>(std::pow(10.0, (b.thresholdDb + capOver) / 20.0));
 
             for (int j = lo; j <= hi; ++j)
             {
@@ -385,12 +389,17 @@ const float* SpectralDynamics::processFrame(int numChannels, const Bands& bands)
                 if (wj <= 0.0f || e < below)
                     continue;
 
-                const float over = 20.0f * std::log10(std::max(e, 1.0e-9f)) - threshold;
-                if (over <= 0.0f)
-                    continue;
+                float d = range;
+                if (! (e > capped))
+                {
+                    const float over = 20.0f * std::log10(std::max(e, 1.0e-9f)) - threshold;
+                    if (over <= 0.0f)
+                        continue;
 
-                const float g = slope * over;
-                const float d = range >= 0.0f ? std::min(g, range) : std::max(-g, range);
+                    const float g = slope * over;
+                    d = range >= 0.0f ? std::min(g, range) : std::max(-g, range);
+                }
+
                 const float dw = d * wj;
                 gains[j] += dw;
                 if (std::abs(dw) > std::abs(kept))
