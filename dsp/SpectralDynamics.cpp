@@ -275,7 +275,8 @@ void SpectralDynamics::updateWeights(int band, const Band& b) noexcept
     b0 /= a0; b1 /= a0; b2 /= a0; a1 /= a0; a2 /= a0;
 
     // |H| = |N(z)| / |D(z)| at each bin centre, from the precomputed e^-jw and
-    // e^-2jw; this loop vectorises, so a moving band can be redesigned every frame.
+    // e^-2jw, with no trigonometry per bin, so a band whose frequency moves can
+    // be redesigned every frame.
     const double* c1 = binCos.data();
     const double* s1 = binSin.data();
     const double* c2 = binCos2.data();
