@@ -58,6 +58,22 @@ void ResonidaProcessor::runModulation(const rd::ModSubBlock& subBlock) noexcept
     rd::smoothModAmounts(modAmounts.data(), modTargetSums.data(), rd::numModTargets, k);
 }
 
+void ResonidaProcessor::runModulation(const BlockContext& block, const SubBlock& sub) noexcept
+{
+    const std::array<const float*, 2> main { sub.main[0], sub.main[1] };
+
+    rd::ModSubBlock m;
+    m.numSamples = sub.numSamples;
+    m.tempoBpm = block.bpm;
+    m.hasSongPosition = sub.hasSongPosition;
+    m.songPositionQuarters = sub.songPositionQn;
+    m.mainChannels = main.data();
+    m.numMainChannels = sub.numMain;
+    m.sidechainChannels = sub.sidechain.data();
+    m.numSidechainChannels = sub.numSidechain;
+    runModulation(m);
+}
+
 void ResonidaProcessor::publishModulation() noexcept
 {
     for (size_t i = 0; i < modAmounts.size(); ++i)

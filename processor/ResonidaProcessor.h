@@ -2,8 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "dsp/AnalyzerFifo.h"
 #include "dsp/ModulationSources.h"
 #include "dsp/ParamTables.h"
+#include "processor/SignalBlock.h"
 
 #include <array>
 #include <atomic>
@@ -63,6 +65,11 @@ public:
 
     std::atomic<int> currentProgram { 0 };
 
+    // Audio for the analyzer display: the audio thread produces, the EQ graph's timer consumes.
+    AnalyzerFifo inputFifo;
+    AnalyzerFifo outputFifo;
+    AnalyzerFifo sidechainFifo;
+
     std::atomic<bool> matchLearning { false };
     std::array<std::atomic<float>, rd::numBands> bandDynamicGainDb {};
     std::atomic<bool> spectralActive { false };
@@ -108,6 +115,7 @@ public:
     void prepareModulation(double sampleRate) noexcept;
     void readModSourceSettings() noexcept;
     void runModulation(const rd::ModSubBlock& subBlock) noexcept;
+    void runModulation(const BlockContext& block, const SubBlock& sub) noexcept;
     void publishModulation() noexcept;
 
     // Plain value of target 0..199 with the current amount applied (audio
@@ -125,6 +133,16 @@ public:
 
 private:
     void cacheParameterPointers();
+
+    // The block function's steps, in the order processBlock runs them.
+    void takeSidechainView(juce::AudioBuffer<float>& buffer, BlockContext& block);
+    void pushInputFeeds(const juce::AudioBuffer<float>& buffer, const BlockContext& block);
+    void readPlayHead(BlockContext& block);
+    float computeAutoGainDb() const;
+    void updateLatency(const BlockContext& block);
+    void processSubBlock(const BlockContext& block, const SubBlock& sub);
+    void applyOutputGain(const BlockContext& block, const SubBlock& sub);
+    void publishEndOfBlock(const juce::AudioBuffer<float>& buffer, const BlockContext& block);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ResonidaProcessor)
 };

@@ -8,6 +8,7 @@
 #include "dsp/ModulationSources.h"
 #include "parameters/ModulationTargets.h"
 #include "processor/ResonidaProcessor.h"
+#include "ProcessorHarness.h"
 
 namespace
 {
@@ -478,12 +479,7 @@ protected:
         processor.prepareModulation(rate48k);
     }
 
-    void set(const juce::String& id, float plain)
-    {
-        auto* p = processor.apvts.getParameter(id);
-        ASSERT_NE(p, nullptr) << id;
-        p->setValueNotifyingHost(p->convertTo0to1(plain));
-    }
+    void set(const juce::String& id, float plain) { harness::setPlain(processor.apvts, id, plain); }
 
     // Modulator 1 as a square LFO that stays high for the whole test.
     void holdSourceHigh(int source = 1)
@@ -524,13 +520,15 @@ TEST_F(ModulationMatrix, RouteMovesBandFrequencyByItsAmount)
     EXPECT_EQ(processor.modSourceValues[0].load(), 1.0f);
     EXPECT_NEAR(processor.modAmountsDisplay[0].load(), 0.5f, 1e-6);
 
+    const float plain = harness::getPlain(processor.apvts, "b1_freq"); // 440 after the parameter's round trip
+    ASSERT_NEAR(plain, 440.0f, 1e-3f);
     const auto& range = processor.modTargetRanges[0];
-    const float expected = range.convertFrom0to1(range.convertTo0to1(440.0f) + 0.5f);
-    EXPECT_GT(expected, 440.0f * 4.0f); // a big move on the logarithmic scale
-    EXPECT_NEAR(processor.displayModulated(0, 440.0f), expected, expected * 1e-5f);
-    EXPECT_NEAR(processor.modulated(0, 440.0f), expected, expected * 1e-5f);
+    const float expected = range.convertFrom0to1(range.convertTo0to1(plain) + 0.5f);
+    EXPECT_GT(expected, plain * 4.0f); // a big move on the logarithmic scale
+    EXPECT_NEAR(processor.displayModulated(0, plain), expected, expected * 1e-5f);
+    EXPECT_NEAR(processor.modulated(0, plain), expected, expected * 1e-5f);
     EXPECT_NEAR(processor.targetValue(0, true), expected, expected * 1e-5f);
-    EXPECT_EQ(processor.targetValue(0, false), 440.0f);
+    EXPECT_EQ(processor.targetValue(0, false), plain);
 
     // Other targets stay put.
     EXPECT_EQ(processor.displayModulated(1, 3.0f), 3.0f);
@@ -661,4 +659,50 @@ TEST_F(ModulationMatrix, SourceSettingsComeFromTheModulatorParameters)
     EXPECT_NEAR(s.releaseMs, 200.0, 1e-3);
     EXPECT_NEAR(s.sensitivityDb, 6.0, 1e-5);
     EXPECT_NEAR(s.smooth, 0.4, 1e-6);
+}
+
+TEST_F(ModulationMatrix, BlockFunctionStepPassesTempoPositionAndSidechain)
+{
+    set("m1_type", 0.0f);
+    set("m1_shape", 2.0f); // saw up
+    set("m1_sync", 5.0f);  // 1/4
+    set("m2_type", 1.0f);  // follower on the sidechain
+    set("m2_input", 1.0f);
+    set("m2_attack", 0.1f);
+    set("m3_type", 1.0f);  // follower on the main input
+    set("m3_attack", 0.1f);
+    processor.readModSourceSettings();
+
+    std::vector<float> left(64, 0.001f), right(64, 0.001f), side(64, 1.0f);
+    BlockContext block;
+    block.bpm = 120.0;
+    SubBlock sub;
+    sub.numSamples = 64;
+    sub.main = { left.data(), right.data() };
+    sub.numMain = 2;
+    sub.sidechain = { side.data(), nullptr };
+    sub.numSidechain = 1;
+    sub.hasSongPosition = true;
+    sub.songPositionQn = 2.25;
+
+    for (int i = 0; i < 20; ++i)
+        processor.runModulation(block, sub);
+    processor.publishModulation();
+
+    EXPECT_NEAR(processor.modSourceValues[0].load(), -0.5f, 1e-6);
+    EXPECT_NEAR(processor.modSourceValues[1].load(), 1.0f, 1e-4);
+    EXPECT_EQ(processor.modSourceValues[2].load(), 0.0f); // -60 dBFS
+}
+
+TEST_F(ModulationMatrix, AmountFollowsASumStepWithA4msTimeConstant)
+{
+    holdSourceHigh();
+    route(1, 1, 114, 100.0f);
+    runSubBlocks(3); // 3 x 64 samples at 48 kHz = 4 ms
+    EXPECT_NEAR(processor.modAmountsDisplay[114].load(), 1.0 - std::exp(-1.0), 1e-4);
+
+    // The same 4 ms at 96 kHz takes twice the samples.
+    processor.prepareModulation(96000.0);
+    runSubBlocks(6);
+    EXPECT_NEAR(processor.modAmountsDisplay[114].load(), 1.0 - std::exp(-1.0), 1e-4);
 }
