@@ -25,6 +25,8 @@ void ResonidaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamp
     currentSampleRate.exchange(sampleRate);
     numChannels.exchange(juce::jlimit(1, 2, mainInputChannelCount(*this)));
 
+    prepareModulation(sampleRate);
+
     lastEqMode = -1;
     spectralActive.exchange(false);
 
@@ -53,6 +55,7 @@ void ResonidaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
 
     readPlayHead(block);
     hostBpm.exchange(block.bpm);
+    readModSourceSettings();
 
     block.autoGainDb = rd::isOn(autoGainParam) ? computeAutoGainDb() : 0.0f;
     autoGainDb.store(block.autoGainDb, std::memory_order_relaxed);
@@ -83,13 +86,13 @@ void ResonidaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
 
 void ResonidaProcessor::processSubBlock(const BlockContext& block, const SubBlock& sub)
 {
-    juce::ignoreUnused(block);
+    runModulation(block, sub);
     applyOutputGain(block, sub);
 }
 
 void ResonidaProcessor::applyOutputGain(const BlockContext& block, const SubBlock& sub)
 {
-    const float levelDb = rd::valueOf(outputParam) + block.autoGainDb;
+    const float levelDb = modulated(rd::outputTarget, rd::valueOf(outputParam)) + block.autoGainDb;
     outputGain.setTargetValue(decibelsToGainOrZero(levelDb));
 
     if (!outputGain.isSmoothing())
@@ -171,6 +174,7 @@ void ResonidaProcessor::pushInputFeeds(const juce::AudioBuffer<float>& buffer, c
 
 void ResonidaProcessor::publishEndOfBlock(const juce::AudioBuffer<float>& buffer, const BlockContext& block)
 {
+    publishModulation();
     if (block.analyzerOn)
         outputFifo.push(buffer.getArrayOfReadPointers(), block.workingChannels, buffer.getNumSamples());
 }
