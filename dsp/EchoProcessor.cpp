@@ -1,6 +1,7 @@
 #include "dsp/EchoProcessor.h"
 
 #include "dsp/SampleGuard.h"
+#include "dsp/Tanh.h"
 
 #include <cmath>
 
@@ -215,7 +216,7 @@ void EchoProcessor::runSlot(SlotRun& run, const float* const* in, float* const* 
                 st.toneHp += (r - st.toneHp) * run.highpassCoef;
                 r = r - st.toneHp;
             }
-            wet[ch] = std::tanh(r);
+            wet[ch] = tanhFast(r);
         }
 
         float echo[2];

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/Tanh.h"
+
 namespace rd
 {
 // Item indices of rd::saturationStyles.
@@ -33,17 +35,18 @@ namespace Style
 
 // The static transfer curves shared by the Character stage, the saturation
 // bands and the saturation page's curve display. Pure and reentrant; a style
-// outside the list passes x through. Single precision throughout, so the
-// display draws exactly what the audio path does. Inline because the
+// outside the list passes x through. Single precision results throughout
+// (tanh from tanhFast, the rest from the C library), so the display draws
+// exactly what the audio path does. Inline because the
 // saturation bands call it per sample with a style that is constant per band.
 inline float saturate(int style, float x) noexcept
 {
     switch (style)
     {
         case Style::warmTube:
-            return x >= 0.0f ? std::tanh(x) : std::tanh(1.6f * x) / 1.6f;
+            return x >= 0.0f ? tanhFast(x) : tanhFast(1.6f * x) / 1.6f;
         case Style::cleanTube:
-            return std::tanh(x);
+            return tanhFast(x);
         case Style::tape:
             return std::atan(x * 1.5707964f) * 0.63661975f;
         case Style::transformer:
@@ -64,11 +67,11 @@ inline float saturate(int style, float x) noexcept
             return x >= 0.0f ? m : -m;
         }
         case Style::overdrive:
-            return std::tanh(x + 0.3f) - std::tanh(0.3f);
+            return tanhFast(x + 0.3f) - tanhFast(0.3f);
         case Style::halfRectify:
-            return std::tanh(std::max(x, 0.0f));
+            return tanhFast(std::max(x, 0.0f));
         case Style::fullRectify:
-            return std::tanh(std::abs(x));
+            return tanhFast(std::abs(x));
         case Style::foldback:
         {
             // Triangle of period 4 that is the identity on -1..1.
@@ -79,17 +82,17 @@ inline float saturate(int style, float x) noexcept
             return std::sin(x);
         case Style::bitCrush:
             // std::round takes halves away from zero: 49 levels from -1 to 1.
-            return std::round(24.0f * std::tanh(x)) / 24.0f;
+            return std::round(24.0f * tanhFast(x)) / 24.0f;
         case Style::britConsole:
         {
-            const float t = std::tanh(x);
+            const float t = tanhFast(x);
             return t + 0.15f * (t * t);
         }
         case Style::usPunch:
             return x / std::pow(std::pow(std::abs(x), 3.5f) + 1.0f, 0.2857143f);
         case Style::britDesk70s:
         {
-            const float t = std::tanh(x + 0.3f * x * std::abs(x));
+            const float t = tanhFast(x + 0.3f * x * std::abs(x));
             return t + 0.08f * (t * t);
         }
         default:

@@ -49,6 +49,9 @@ Signal impulse(size_t length, size_t at, float value)
     return x;
 }
 
+// tanh correctly rounded to float: the value a repeat carries.
+float exactTanh(float x) { return (float) std::tanh((double) x); }
+
 bool allZero(const Signal& x, size_t from = 0)
 {
     return std::all_of(x.begin() + (std::ptrdiff_t) from, x.end(), [](float v) { return v == 0.0f; });
@@ -82,7 +85,7 @@ TEST_F(EchoTest, ImpulseRepeatsOnceAtTheExactSampleWithTheShapedValue)
     for (const auto& channel : out)
         for (size_t i = 0; i < channel.size(); ++i)
         {
-            const float expected = i == 100 ? 0.5f : (i == 100 + 12000 ? std::tanh(0.5f) : 0.0f);
+            const float expected = i == 100 ? 0.5f : (i == 100 + 12000 ? exactTanh(0.5f) : 0.0f);
             ASSERT_EQ(channel[i], expected) << "sample " << i;
         }
 }
@@ -121,7 +124,7 @@ TEST_F(EchoTest, SyncedEchoLandsOnTheBeatOfTheHostTempo)
     s.slot[0].sync = 6;  // 1/8 at 100 BPM: 300 ms
     s.bpm = 100.0;
     const auto out = runMono(impulse(20000, 10, 0.25f), s);
-    EXPECT_EQ(out[10 + 14400], std::tanh(0.25f));
+    EXPECT_EQ(out[10 + 14400], exactTanh(0.25f));
     EXPECT_EQ(std::count_if(out.begin(), out.end(), [](float v) { return v != 0.0f; }), 2);
 }
 
@@ -261,11 +264,11 @@ TEST_F(EchoTest, PingPongAlternatesAndSpreadDelaysTheRightSide)
     s.slot[0].spread = 1.0f;
     s.slot[0].feedback = 0.5f;
     const auto out = run({ impulse(30000, 0, 0.5f), impulse(30000, 0, 0.5f) }, s);
-    const float first = std::tanh(0.5f);
+    const float first = exactTanh(0.5f);
     EXPECT_EQ(out[0][12000], first);
     EXPECT_EQ(out[1][12000], 0.0f);
     EXPECT_EQ(out[0][24000], 0.0f);
-    EXPECT_FLOAT_EQ(out[1][24000], std::tanh(0.5f * first));
+    EXPECT_FLOAT_EQ(out[1][24000], exactTanh(0.5f * first));
 
     // Without spread the ping-pong echo is mono.
     echo.prepare(rate, 2);

@@ -4,6 +4,7 @@
 #include "dsp/CharacterStage.h"
 #include "dsp/SampleGuard.h"
 #include "dsp/Saturate.h"
+#include "dsp/Tanh.h"
 
 #include <cmath>
 #include <limits>
@@ -55,6 +56,26 @@ TEST(Saturate, EveryStyleMatchesItsCurveAtSampleInputs)
             EXPECT_NEAR(saturate(c.style, p.x), p.expected, 2.0e-6f) << "style " << c.style << " at x = " << p.x;
 }
 
+TEST(TanhFast, WithinHalfAnUlpOfTheExactValueAndOdd)
+{
+    double worstUlps = 0.0;
+    for (float x = 1.0e-7f; x < 30.0f; x = std::nextafter(x, 100.0f) + x * 3.0e-5f)
+    {
+        const double exact = std::tanh((double) x);
+        const auto rounded = (float) exact;
+        const double ulp = (double) std::nextafter(rounded, 2.0f) - rounded;
+        const float y = rd::tanhFast(x);
+        worstUlps = std::max(worstUlps, std::abs((double) y - exact) / ulp);
+        ASSERT_EQ(rd::tanhFast(-x), -y) << x;
+    }
+    EXPECT_LT(worstUlps, 0.51);
+
+    EXPECT_EQ(rd::tanhFast(std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ(rd::tanhFast(-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_TRUE(std::isnan(rd::tanhFast(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE(std::signbit(rd::tanhFast(-0.0f)));
+}
+
 TEST(Saturate, StylesOutsideTheListPassTheInput)
 {
     for (int style : { -1, -100, (int) Style::count, 1000 })
@@ -101,7 +122,7 @@ TEST(Saturate, BitCrushHas49LevelsAndRoundsHalvesAwayFromZero)
     int halves = 0;
     for (float x = 0.2f; x < 1.0f && halves < 3; x = std::nextafter(x, 2.0f))
     {
-        const float scaled = 24.0f * std::tanh(x);
+        const float scaled = 24.0f * rd::tanhFast(x);
         if (scaled - std::floor(scaled) != 0.5f)
             continue;
         ++halves;
