@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "dsp/ModulationSources.h"
 
 namespace rd
 {
@@ -36,12 +36,7 @@ struct ModulationView
 
     float operator()(int target, float plain) const noexcept
     {
-        const float amount = amounts[target];
-        if (amount == 0.0f)
-            return plain;
-        const auto& range = ranges[target];
-        const float u = juce::jlimit(0.0f, 1.0f, range.convertTo0to1(plain));
-        return range.convertFrom0to1(juce::jlimit(0.0f, 1.0f, u + amount));
+        return applyModAmount(ranges[target], amounts[target], plain);
     }
 };
 } // namespace rd
