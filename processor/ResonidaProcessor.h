@@ -3,6 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "dsp/AnalyzerFifo.h"
+#include "dsp/CharacterStage.h"
+#include "dsp/DelaySettings.h"
+#include "dsp/EchoProcessor.h"
+#include "dsp/SatSettings.h"
+#include "dsp/SaturationProcessor.h"
 #include "dsp/ModulationSources.h"
 #include "dsp/ParamTables.h"
 #include "processor/SignalBlock.h"
@@ -86,8 +91,12 @@ public:
     int lastEqMode = -1;
     std::atomic<int> numChannels { 2 };
 
+    rd::CharacterStage character;
+
     rd::SatParamTable satParams {};
+    rd::SaturationProcessor saturation;
     rd::DelayParamTable delayParams {};
+    rd::EchoProcessor echo;
     std::atomic<double> hostBpm { 120.0 };
     rd::TapeParamTable tapeParams {};
     rd::AdtParamTable adtParams {};
@@ -125,6 +134,10 @@ public:
     // Reads target 0..199's parameter, modulated on the audio thread or plain
     // for the editor.
     float targetValue(int target, bool applyModulation) const noexcept;
+
+    // Section settings with modulation applied (audio thread) or plain (editor).
+    rd::SatSettings readSaturationSettings(bool applyModulation) const noexcept;
+    rd::DelaySettings readDelaySettings(bool applyModulation) const noexcept;
 
     rd::RawValue outputParam = nullptr;
     rd::RawValue analyzerParam = nullptr;
