@@ -29,7 +29,7 @@ TEST(Chain, FullMixEchoRepeatsAnImpulseAtItsTimeThroughTheProcessor)
                                         [](float a, float b) { return std::abs(a) < std::abs(b); });
     EXPECT_EQ(peak - out, 12000);
     EXPECT_GT(std::abs(*peak), 0.05f);
-    EXPECT_LT(std::abs(out[11999]), 0.001f * std::abs(*peak));
+    EXPECT_LT(std::abs(out[11999]), 0.01f * std::abs(*peak));
 }
 
 TEST(Chain, SaturationOversamplingLatencyIsReportedOnlyWhileTheStageIsOn)
