@@ -81,6 +81,11 @@ ResonidaEditor::ResonidaEditor(ResonidaProcessor& p)
     buildHeaderControls();
     buildEqRow();
 
+    // Children take the look when they draw, but sliders and combo boxes build
+    // their text boxes when the look changes, and being added to a parent does
+    // not count as a change: tell them once everything is in place.
+    sendLookAndFeelChange();
+
     setResizable(true, true);
     setResizeLimits(1240, 600, 2400, 1400);
     setSize(1280, 740);
