@@ -206,13 +206,17 @@ const std::vector<Preset>& factoryPresets()
     return presets;
 }
 
+bool isCurrentValue(const juce::RangedAudioParameter& parameter, float normalised)
+{
+    const float current = parameter.getValue();
+    return normalised == current || parameter.convertTo0to1(parameter.convertFrom0to1(normalised)) == current;
+}
+
 namespace
 {
     void moveTo(juce::RangedAudioParameter& parameter, float target)
     {
-        // An unordered comparison counts as a change, so a parameter that
-        // somehow holds NaN is always repaired.
-        if (target == parameter.getValue())
+        if (isCurrentValue(parameter, target))
             return;
 
         parameter.beginChangeGesture();

@@ -28,4 +28,10 @@ std::vector<Preset> makePresets();
 // so that a band is switched in only once its settings are in place. Unchanged
 // parameters are left alone; each changed one gets its own change gesture.
 void applyPreset(juce::AudioProcessorValueTreeState& state, const Preset& preset);
+
+// True when setting the normalised value would leave the parameter where it
+// is. A float parameter stores the plain value of what it is given and reports
+// that back through its range, which on a skewed range may come out an ulp
+// away; such a round trip is not a change. NaN is never current.
+bool isCurrentValue(const juce::RangedAudioParameter& parameter, float normalised);
 } // namespace rd

@@ -14,6 +14,7 @@ const juce::Identifier presetProperty { "preset" };
 const juce::Identifier displayRangeProperty { "displayRange" };
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
+const juce::Identifier parameterType { "PARAM" };
 
 bool isProgramIndex(int index, int numPrograms)
 {
@@ -22,39 +23,52 @@ bool isProgramIndex(int index, int numPrograms)
 
 // The EQ graph offers only these ranges; anything else in a state would leave
 // it with a scale it cannot show.
-bool isDisplayRange(const juce::var& value)
+bool isDisplayRange(const juce::String& text)
 {
-    const auto text = value.toString().trim();
     return text == "3" || text == "6" || text == "12" || text == "30";
 }
 
-// The restored plain value the framework will load into the parameter, made
-// legal first: a non-finite value (the framework's number parsing reads "nan"
-// and "inf") falls back to the default, anything else is clamped and snapped
-// as the parameter itself would. Storing the legal value means the framework
-// only touches parameters whose value really changes.
-float legalPlainValue(const juce::RangedAudioParameter& parameter, const juce::var& stored)
+// The plain value to store in a restored parameter child so that the
+// framework, which compares plain values and sets the parameter through its
+// normalised value, ends up with a legal value and touches only parameters
+// that really change. A non-finite value (the framework's number parsing reads
+// "nan" and "inf") and a child without a value both mean the default; anything
+// else is clamped and snapped as the parameter itself would.
+float restoredPlainValue(const juce::RangedAudioParameter& parameter, const juce::ValueTree& child, float current)
 {
-    const double value = stored;
-    if (! std::isfinite(value) || std::abs(value) > (double) std::numeric_limits<float>::max())
-        return parameter.convertFrom0to1(parameter.getDefaultValue());
-    return parameter.convertFrom0to1(parameter.convertTo0to1((float) value));
+    float normalised = parameter.getDefaultValue();
+    if (child.hasProperty(valueProperty))
+    {
+        const double value = child.getProperty(valueProperty);
+        if (std::isfinite(value) && std::abs(value) <= (double) std::numeric_limits<float>::max())
+        {
+            const auto plainValue = (float) value;
+            if (plainValue == current)
+                return current;
+            normalised = parameter.convertTo0to1(plainValue);
+        }
+    }
+
+    const float legal = parameter.convertFrom0to1(normalised);
+    return legal == current || rd::isCurrentValue(parameter, normalised) ? current : legal;
 }
 
 // Prepares a restored tree before it replaces the live one: the root takes the
-// live tree's type, children naming the same parameter are reduced to the last
-// one (the one the framework would bind), parameter values are made legal and
-// an unusable "displayRange" is dropped.
-juce::ValueTree sanitiseRestoredTree(juce::ValueTree restored, juce::AudioProcessorValueTreeState& apvts)
+// live tree's type; an unusable "displayRange" is dropped; of several children
+// naming the same parameter only the last (the one the framework would bind)
+// stays; parameter values are made legal; and a parameter the tree does not
+// mention gets a child holding its current value, so it keeps that value
+// instead of falling back to its default.
+juce::ValueTree sanitiseRestoredTree(const juce::ValueTree& restored, juce::AudioProcessorValueTreeState& apvts)
 {
     juce::ValueTree tree(apvts.state.getType());
     tree.copyPropertiesAndChildrenFrom(restored, nullptr);
 
     if (tree.hasProperty(displayRangeProperty))
     {
-        if (isDisplayRange(tree.getProperty(displayRangeProperty)))
-            tree.setProperty(displayRangeProperty, tree.getProperty(displayRangeProperty).toString().trim().getIntValue(),
-                             nullptr);
+        const auto text = tree.getProperty(displayRangeProperty).toString().trim();
+        if (isDisplayRange(text))
+            tree.setProperty(displayRangeProperty, text.getIntValue(), nullptr);
         else
             tree.removeProperty(displayRangeProperty, nullptr);
     }
@@ -81,10 +95,25 @@ juce::ValueTree sanitiseRestoredTree(juce::ValueTree restored, juce::AudioProces
             continue;
         }
 
-        if (child.hasProperty(valueProperty))
-            if (auto* parameter = apvts.getParameter(id))
-                child.setProperty(valueProperty, legalPlainValue(*parameter, child.getProperty(valueProperty)),
-                                  nullptr);
+        auto* parameter = apvts.getParameter(id);
+        const float current = apvts.getRawParameterValue(id)->load();
+        child.setProperty(valueProperty, restoredPlainValue(*parameter, child, current), nullptr);
+    }
+
+    // In the order the framework keeps its parameters: by identifier.
+    std::map<juce::String, float> missing;
+    for (auto* p : apvts.processor.getParameters())
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(p))
+            if (lastChildOf.count(parameter->paramID) == 0)
+                if (auto* raw = apvts.getRawParameterValue(parameter->paramID))
+                    missing.emplace(parameter->paramID, raw->load());
+
+    for (const auto& [id, current] : missing)
+    {
+        juce::ValueTree child(parameterType);
+        child.setProperty(idProperty, id, nullptr);
+        child.setProperty(valueProperty, current, nullptr);
+        tree.appendChild(child, nullptr);
     }
 
     return tree;
@@ -159,8 +188,8 @@ void ResonidaProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     currentProgram.exchange(rd::leadingInt(apvts.state.getProperty(presetProperty).toString()));
 
-    // The framework sets each parameter from its child; catch any whose
-    // normalised value still disagrees with the raw value it now holds.
+    // The framework sets each parameter from its child; catch any whose value
+    // still disagrees with the raw value the audio path reads.
     for (auto* p : getParameters())
     {
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(p);
@@ -169,8 +198,12 @@ void ResonidaProcessor::setStateInformation(const void* data, int sizeInBytes)
 
         if (auto* raw = apvts.getRawParameterValue(parameter->paramID))
         {
-            const float normalised = parameter->convertTo0to1(raw->load());
-            if (! (normalised == parameter->getValue()))
+            const float plainValue = raw->load();
+            if (parameter->convertFrom0to1(parameter->getValue()) == plainValue)
+                continue;
+
+            const float normalised = parameter->convertTo0to1(plainValue);
+            if (! rd::isCurrentValue(*parameter, normalised))
                 parameter->setValueNotifyingHost(normalised);
         }
     }
