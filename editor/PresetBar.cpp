@@ -2,26 +2,16 @@
 
 #include "editor/GlassFonts.h"
 #include "editor/GlassPainters.h"
+#include "parameters/Presets.h"
 #include "processor/ResonidaProcessor.h"
 
 namespace
 {
 constexpr float arrowZoneWidth = 22.0f;
 
-struct PresetEntry
+int numPresets()
 {
-    juce::String category;
-    juce::String name;
-};
-
-// Programs are named "Category - Name"; an uncategorised preset is just its name.
-PresetEntry presetEntry(ResonidaProcessor& processor, int index)
-{
-    const auto programName = processor.getProgramName(index);
-    const int split = programName.indexOf(" - ");
-    if (split < 0)
-        return { {}, programName };
-    return { programName.substring(0, split), programName.substring(split + 3) };
+    return (int) rd::factoryPresets().size();
 }
 } // namespace
 
@@ -48,7 +38,7 @@ int PresetBar::zoneAt(float x) const
 
 void PresetBar::step(int direction)
 {
-    const int n = processor.getNumPrograms();
+    const int n = numPresets();
     if (n <= 0)
         return;
     const int p = processor.getCurrentProgram();
@@ -65,17 +55,14 @@ void PresetBar::loaded()
 
 juce::PopupMenu PresetBar::buildMenu() const
 {
-    const int n = processor.getNumPrograms();
+    const auto& entries = rd::factoryPresets();
+    const int n = (int) entries.size();
     const int current = processor.getCurrentProgram();
 
-    std::vector<PresetEntry> entries;
     juce::StringArray categories;
-    for (int i = 0; i < n; ++i)
-    {
-        entries.push_back(presetEntry(processor, i));
-        if (entries.back().category.isNotEmpty() && !categories.contains(entries.back().category))
-            categories.add(entries.back().category);
-    }
+    for (const auto& preset : entries)
+        if (preset.category.isNotEmpty() && !categories.contains(preset.category))
+            categories.add(preset.category);
 
     juce::PopupMenu menu;
     menu.addSectionHeader("Factory Presets");
@@ -209,10 +196,10 @@ void PresetBar::paint(juce::Graphics& g)
     drawChevron(g, right, false, hoverZone == rightArrow);
 
     lastShownProgram = processor.getCurrentProgram();
-    const int n = processor.getNumPrograms();
+    const int n = numPresets();
     if (n <= 0)
         return;
-    const auto preset = presetEntry(processor, juce::jlimit(0, n - 1, lastShownProgram));
+    const auto& preset = rd::factoryPresets()[(size_t) juce::jlimit(0, n - 1, lastShownProgram)];
 
     const auto cat = preset.category.toUpperCase();
     const auto catFont = categoryFont();

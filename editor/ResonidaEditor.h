@@ -25,7 +25,7 @@ class ResonidaProcessor;
 // row of equaliser controls laid over the top of the graph. Members are
 // declared in the order they must be built; the attachments come last so that
 // they go before the controls they drive.
-class ResonidaEditor : public juce::AudioProcessorEditor, private juce::Timer
+class ResonidaEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     explicit ResonidaEditor(ResonidaProcessor& processor);
