@@ -26,12 +26,14 @@ struct WindowManagerAtoms
         auto internAtom = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
         if (openDisplay == nullptr || internAtom == nullptr)
             return;
-        void* display = openDisplay(nullptr);
+        display = openDisplay(nullptr);
         if (display == nullptr)
             return;
         for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE" })
             internAtom(display, name, 0);
     }
+
+    void* display = nullptr;
 };
 
 const WindowManagerAtoms windowManagerAtoms;
