@@ -181,12 +181,15 @@ void ResonidaProcessor::setStateInformation(const void* data, int sizeInBytes)
     auto restored = sanitiseRestoredTree(juce::ValueTree::fromXml(*xml), apvts);
     xml.reset();
 
+    // Read while the tree is still ours alone; once live, the editor may write to it.
+    const int program = rd::leadingInt(restored.getProperty(presetProperty).toString());
+
     {
         const juce::ScopedLock lock(stateLock);
         apvts.replaceState(restored);
     }
 
-    currentProgram.exchange(rd::leadingInt(apvts.state.getProperty(presetProperty).toString()));
+    currentProgram.exchange(program);
 
     // The framework sets each parameter from its child; catch any whose value
     // still disagrees with the raw value the audio path reads.
