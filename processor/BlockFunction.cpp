@@ -26,11 +26,8 @@ void ResonidaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamp
 
     saturation.prepare(sampleRate, channels, maximumExpectedSamplesPerBlock);
     echo.prepare(sampleRate, channels);
-
     prepareModulation(sampleRate);
-
-    lastEqMode = -1;
-    spectralActive.exchange(false);
+    prepareEqualiser(sampleRate, maximumExpectedSamplesPerBlock);
 
     const auto rampSteps = static_cast<int>(std::floor(0.03 * sampleRate));
     outputGain.reset(rampSteps);
@@ -54,6 +51,7 @@ void ResonidaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     takeSidechainView(buffer, block);
 
     pushInputFeeds(buffer, block);
+    handleEqMode(block);
 
     readPlayHead(block);
     hostBpm.exchange(block.bpm);
@@ -90,6 +88,7 @@ void ResonidaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
 void ResonidaProcessor::processSubBlock(const BlockContext& block, const SubBlock& sub)
 {
     runModulation(block, sub);
+    processEqualiser(block, sub);
 
     if (block.character > 0)
         character.process(sub.main.data(), sub.numMain, sub.numSamples, block.character, currentSampleRate.load());
@@ -99,6 +98,7 @@ void ResonidaProcessor::processSubBlock(const BlockContext& block, const SubBloc
     echo.process(view, readDelaySettings(true));
 
     applyOutputGain(block, sub);
+    processSolo(sub);
 }
 
 void ResonidaProcessor::applyOutputGain(const BlockContext& block, const SubBlock& sub)
@@ -162,8 +162,9 @@ void ResonidaProcessor::readPlayHead(BlockContext& block)
 
 void ResonidaProcessor::updateLatency(const BlockContext& block)
 {
-    juce::ignoreUnused(block);
-    int latency = 0;
+    int latency = equaliserLatency();
+    if (block.spectralOn)
+        latency += rd::SpectralDynamics::latencySamples;
     latency += saturation.getLatencySamples(rd::isOn(satParams[rd::SatCol::on]),
                                             rd::choiceIndex(satParams[rd::SatCol::oversampling]));
     if (latency != getLatencySamples())
@@ -187,6 +188,7 @@ void ResonidaProcessor::pushInputFeeds(const juce::AudioBuffer<float>& buffer, c
 
 void ResonidaProcessor::publishEndOfBlock(const juce::AudioBuffer<float>& buffer, const BlockContext& block)
 {
+    activeEqEngine().publishDynamicGains(bandDynamicGainDb);
     publishModulation();
     if (block.analyzerOn)
         outputFifo.push(buffer.getArrayOfReadPointers(), block.workingChannels, buffer.getNumSamples());

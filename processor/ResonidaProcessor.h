@@ -6,8 +6,10 @@
 #include "dsp/CharacterStage.h"
 #include "dsp/DelaySettings.h"
 #include "dsp/EchoProcessor.h"
+#include "dsp/EqEngine.h"
 #include "dsp/SatSettings.h"
 #include "dsp/SaturationProcessor.h"
+#include "dsp/SpectralDynamics.h"
 #include "dsp/ModulationSources.h"
 #include "dsp/BandDesign.h"
 #include "dsp/ParamTables.h"
@@ -82,6 +84,7 @@ public:
 
     std::atomic<bool> matchLearning { false };
     std::array<std::atomic<float>, rd::numBands> bandDynamicGainDb {};
+    rd::SpectralDynamics spectralDynamics;
     std::atomic<bool> spectralActive { false };
 
     rd::RawValue soloBandParam = nullptr;
@@ -90,7 +93,16 @@ public:
     rd::RawValue characterParam = nullptr;
     std::atomic<float> autoGainDb { 0.0f };
 
+    // Band solo audition: the soloed band's weighting filter replaces the output.
+    rd::BiquadCoeffs soloFilter;
+    double soloFilterState[2][2] {};
+    int lastSoloBand = -1;
+
     rd::BandParamTable bandParams {};
+    rd::EqEngine eqEngine;   // host rate
+    rd::EqEngine eqEngine2x; // twice the host rate, for Natural Phase
+    std::unique_ptr<juce::dsp::Oversampling<float>> eqOversampler;
+    std::unique_ptr<juce::dsp::Oversampling<float>> eqSidechainOversampler;
     rd::RawValue eqModeParam = nullptr;
     rd::RawValue lpResParam = nullptr;
     int lastEqMode = -1;
@@ -151,6 +163,16 @@ public:
 
 private:
     void cacheParameterPointers();
+    void wireEqualiserEngines();
+
+    // Equaliser stages: modes, spectral dynamics and the solo audition.
+    void prepareEqualiser(double sampleRate, int maximumBlockSize);
+    void handleEqMode(BlockContext& block);
+    void processEqualiser(const BlockContext& block, const SubBlock& sub);
+    void processSolo(const SubBlock& sub);
+    rd::EqEngine& activeEqEngine() noexcept { return lastEqMode == 1 ? eqEngine2x : eqEngine; }
+    int equaliserLatency() const;
+    rd::SpectralDynamics::Bands spectralBands {};
 
     // The block function's steps, in the order processBlock runs them.
     void takeSidechainView(juce::AudioBuffer<float>& buffer, BlockContext& block);
