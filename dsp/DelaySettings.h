@@ -56,9 +56,13 @@ constexpr int echoFilterForShape(int shape) noexcept
 // Fills the record from the cached raw values. modulate(target, plain) moves
 // each slot's time, feedback and echo level, the master level, and a band
 // slot's filter frequency and Q (through the band's own targets).
+//
+// skipInactiveSlots leaves the fields of slots that are off at their defaults:
+// the echo itself reads nothing else of them, and the audio thread reads the
+// record every sub-block. Displays want every slot filled and leave it false.
 template <typename Modulate>
 DelaySettings readDelaySettings(const DelayParamTable& p, const BandParamTable& bandParams, double hostBpm,
-                                Modulate&& modulate)
+                                Modulate&& modulate, bool skipInactiveSlots = false)
 {
     DelaySettings s;
     s.on = isOn(p[DelayCol::on]);
@@ -70,6 +74,14 @@ DelaySettings readDelaySettings(const DelayParamTable& p, const BandParamTable& 
         const auto at = [&](int c) { return p[(size_t) (DelayCol::slotBase + DelayCol::perSlot * k + c)]; };
         auto& slot = s.slot[(size_t) k];
         slot.on = isOn(at(DelayCol::slotOn));
+        if (k > 0)
+        {
+            const auto& row = bandParams[(size_t) (k - 1)];
+            slot.on = slot.on && isOn(row[BandCol::used]) && ! isOn(row[BandCol::bypass]);
+        }
+        if (skipInactiveSlots && ! slot.on)
+            continue;
+
         slot.pingPong = isOn(at(DelayCol::pingPong));
         slot.sync = choiceIndex(at(DelayCol::sync));
         slot.timeMs = modulate(ModTargetNo::echoMember(k, 0), valueOf(at(DelayCol::time)));
@@ -83,7 +95,6 @@ DelaySettings readDelaySettings(const DelayParamTable& p, const BandParamTable& 
         {
             const int band = k - 1;
             const auto& row = bandParams[(size_t) band];
-            slot.on = slot.on && isOn(row[BandCol::used]) && ! isOn(row[BandCol::bypass]);
             slot.filterType = echoFilterForShape(choiceIndex(row[BandCol::shape]));
             slot.freq = modulate(ModTargetNo::bandFreq(band), valueOf(row[BandCol::freq]));
             slot.q = modulate(ModTargetNo::bandQ(band), valueOf(row[BandCol::q]));

@@ -1,5 +1,7 @@
 #include "dsp/ModulationSources.h"
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 
@@ -145,15 +147,20 @@ float applyModAmount(const juce::NormalisableRange<float>& range, float amount, 
     return range.convertFrom0to1(std::clamp(u + amount, 0.0f, 1.0f));
 }
 
-void smoothModAmounts(float* amounts, const float* sums, int count, float coefficient) noexcept
+bool smoothModAmounts(float* amounts, const float* sums, int count, float coefficient) noexcept
 {
+    bool anyNonZero = false;
     for (int i = 0; i < count; ++i)
-        amounts[i] += (sums[i] - amounts[i]) * coefficient;
-
-    // A non-finite amount (from a broken parameter value) would never decay
-    // on its own; restart it so the next clean sum takes over.
-    for (int i = 0; i < count; ++i)
-        if ((sums[i] == 0.0f && std::abs(amounts[i]) < 1.0e-5f) || ! std::isfinite(amounts[i]))
-            amounts[i] = 0.0f;
+    {
+        const float a = amounts[i] + (sums[i] - amounts[i]) * coefficient;
+        // A non-finite amount (from a broken parameter value) would never
+        // decay on its own; restart it so the next clean sum takes over.
+        // The magnitude test is false for NaN and infinity.
+        const bool finite = std::abs(a) <= std::numeric_limits<float>::max();
+        const bool settled = sums[i] == 0.0f && std::abs(a) < 1.0e-5f;
+        amounts[i] = (settled || ! finite) ? 0.0f : a;
+        anyNonZero |= amounts[i] != 0.0f;
+    }
+    return anyNonZero;
 }
 } // namespace rd

@@ -82,5 +82,6 @@ float applyModAmount(const juce::NormalisableRange<float>& range, float amount, 
 // One-pole step of the smoothed amounts towards the route sums; settled
 // amounts whose sum is exactly 0 snap to 0 so the plain value comes back
 // bit-identical.
-void smoothModAmounts(float* amounts, const float* sums, int count, float coefficient) noexcept;
+// Returns whether any amount is still non-zero.
+bool smoothModAmounts(float* amounts, const float* sums, int count, float coefficient) noexcept;
 } // namespace rd

@@ -36,7 +36,8 @@ struct ModulationView
 
     float operator()(int target, float plain) const noexcept
     {
-        return applyModAmount(ranges[target], amounts[target], plain);
+        const float amount = amounts[target];
+        return amount == 0.0f ? plain : applyModAmount(ranges[target], amount, plain);
     }
 };
 } // namespace rd

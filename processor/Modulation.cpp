@@ -16,6 +16,7 @@ void ResonidaProcessor::prepareModulation(double sampleRate) noexcept
     modSourceStates.fill(ModSourceState {});
     modTargetSums.fill(0.0f);
     modAmounts.fill(0.0f);
+    modAmountsActive = false;
     // The published copies keep their values until the next block ends.
 }
 
@@ -43,6 +44,17 @@ void ResonidaProcessor::runModulation(const rd::ModSubBlock& subBlock) noexcept
     for (size_t k = 0; k < modSourceStates.size(); ++k)
         rd::advanceModSource(modSourceSettings[k], modSourceStates[k], subBlock, modSampleRate, modRandom);
 
+    // With no route on and every amount settled at zero there is nothing to
+    // sum or smooth; this is the common case, and it runs every sub-block.
+    bool anyRoute = false;
+    for (const auto& route : modRouteParams)
+    {
+        const int source = rd::choiceIndex(route[rd::RouteCol::src]);
+        anyRoute |= source >= 1 && source <= rd::numModSources;
+    }
+    if (! anyRoute && ! modAmountsActive)
+        return;
+
     modTargetSums.fill(0.0f);
     for (const auto& route : modRouteParams)
     {
@@ -55,7 +67,7 @@ void ResonidaProcessor::runModulation(const rd::ModSubBlock& subBlock) noexcept
     }
 
     const auto k = static_cast<float>(1.0 - std::exp(-subBlock.numSamples / (amountSmoothingSeconds * modSampleRate)));
-    rd::smoothModAmounts(modAmounts.data(), modTargetSums.data(), rd::numModTargets, k);
+    modAmountsActive = rd::smoothModAmounts(modAmounts.data(), modTargetSums.data(), rd::numModTargets, k);
 }
 
 void ResonidaProcessor::runModulation(const BlockContext& block, const SubBlock& sub) noexcept

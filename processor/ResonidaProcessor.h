@@ -130,6 +130,7 @@ public:
     std::array<rd::RawValue, rd::numModTargets> modTargetParams {}; // raw value of each target's parameter
     std::array<float, rd::numModTargets> modAmounts {};
     std::array<float, rd::numModTargets> modTargetSums {};
+    bool modAmountsActive = false; // some amount is not yet settled at zero
     std::array<std::atomic<float>, rd::numModTargets> modAmountsDisplay {};
     std::array<std::atomic<float>, rd::numModSources> modSourceValues {};
     std::array<ModSourceSettings, rd::numModSources> modSourceSettings {}; // read once per block

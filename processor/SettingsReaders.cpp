@@ -14,6 +14,6 @@ rd::DelaySettings ResonidaProcessor::readDelaySettings(bool applyModulation) con
     const double bpm = hostBpm.load();
     if (applyModulation)
         return rd::readDelaySettings(delayParams, bandParams, bpm,
-                                     rd::ModulationView { modAmounts.data(), modTargetRanges.data() });
+                                     rd::ModulationView { modAmounts.data(), modTargetRanges.data() }, true);
     return rd::readDelaySettings(delayParams, bandParams, bpm, rd::PlainValues {});
 }
