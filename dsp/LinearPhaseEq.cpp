@@ -236,9 +236,9 @@ void LinearPhaseEq::prepare(double sampleRate, int maxBlockSize, int numChannels
                                                                     juce::dsp::Convolution::Normalise::no);
     }
 
-    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32>(subBlockSize), 1 };
+    const juce::dsp::ProcessSpec processSpec { sampleRate, static_cast<juce::uint32>(subBlockSize), 1 };
     for (auto& convolution : convolutions)
-        convolution.prepare(spec);
+        convolution.prepare(processSpec);
 
     pathStates = { PathState::live, PathState::silent, PathState::silent, PathState::live };
     fadeRemaining = { -1, -1, -1, -1 };

@@ -417,15 +417,27 @@ TEST_F(LinearPhaseEqTest, MidBandFeedsTheOtherChannelAndItsPathsGoQuietWhenRemov
     const double freq = 2000.0;
     const auto in = sine(freq, length + 4096);
 
+    const double tolerance = toleranceFor(length);
+
     // Left in alone: left out = (mid + 1) / 2, right out = (mid - 1) / 2.
+    // The direct paths keep their length from one design to the next, so
+    // their new engines cannot be told from the old ones: wait on the output
+    // itself. A response that never arrives fails on the timeout.
     const auto check = [&](double expectedLeft, double expectedRight)
     {
-        auto left = in;
-        std::vector<float> right(in.size(), 0.0f);
-        processSignals(eq, left, &right);
-        EXPECT_LT(steadyStateError(in, left, expectedLeft, latency, length), toleranceFor(length));
-        EXPECT_LT(steadyStateError(in, right, expectedRight, latency, length), toleranceFor(length));
-        processSilence(eq, 2, length);
+        double leftError = 0.0, rightError = 0.0;
+        waitFor([&]
+        {
+            auto left = in;
+            std::vector<float> right(in.size(), 0.0f);
+            processSignals(eq, left, &right);
+            leftError = steadyStateError(in, left, expectedLeft, latency, length);
+            rightError = steadyStateError(in, right, expectedRight, latency, length);
+            processSilence(eq, 2, length);
+            return leftError < tolerance && rightError < tolerance;
+        });
+        EXPECT_LT(leftError, tolerance);
+        EXPECT_LT(rightError, tolerance);
     };
 
     const auto midBell = band(rd::Shape::bell, rd::Placement::mid, freq, 6.0, 0.7);
