@@ -75,3 +75,16 @@ function(resonida_link_shared_code target)
     target_link_libraries(${target} PRIVATE Resonida)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
+
+# The editor's two typefaces, compiled in so that the look does not depend on
+# the fonts installed on the user's machine.
+juce_add_binary_data(ResonidaFonts
+    HEADER_NAME FontData.h
+    NAMESPACE FontData
+    SOURCES
+        "${PROJECT_SOURCE_DIR}/resources/Lato-Bold.ttf"
+        "${PROJECT_SOURCE_DIR}/resources/Lato-Light.ttf")
+
+# The plug-in formats are shared objects.
+set_target_properties(ResonidaFonts PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+target_link_libraries(Resonida PRIVATE ResonidaFonts)

@@ -20,13 +20,14 @@ int mainInputChannelCount(const juce::AudioProcessor& processor)
 
 void ResonidaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    juce::ignoreUnused(maximumExpectedSamplesPerBlock);
-
     currentSampleRate.exchange(sampleRate);
-    numChannels.exchange(juce::jlimit(1, 2, mainInputChannelCount(*this)));
+    const int channels = juce::jlimit(1, 2, mainInputChannelCount(*this));
+    numChannels.exchange(channels);
 
-    lastEqMode = -1;
-    spectralActive.exchange(false);
+    saturation.prepare(sampleRate, channels, maximumExpectedSamplesPerBlock);
+    echo.prepare(sampleRate, channels);
+    prepareModulation(sampleRate);
+    prepareEqualiser(sampleRate, maximumExpectedSamplesPerBlock);
 
     const auto rampSteps = static_cast<int>(std::floor(0.03 * sampleRate));
     outputGain.reset(rampSteps);
@@ -53,9 +54,12 @@ void ResonidaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     bypassDelay.push(buffer.getArrayOfReadPointers(), block.workingChannels, numSamples);
 
     pushInputFeeds(buffer, block);
+    handleEqMode(block);
 
     readPlayHead(block);
     hostBpm.exchange(block.bpm);
+    readModSourceSettings();
+    block.character = rd::choiceIndex(characterParam);
 
     block.autoGainDb = rd::isOn(autoGainParam) ? computeAutoGainDb() : 0.0f;
     autoGainDb.store(block.autoGainDb, std::memory_order_relaxed);
@@ -86,13 +90,23 @@ void ResonidaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
 
 void ResonidaProcessor::processSubBlock(const BlockContext& block, const SubBlock& sub)
 {
-    juce::ignoreUnused(block);
+    runModulation(block, sub);
+    processEqualiser(block, sub);
+
+    if (block.character > 0)
+        character.process(sub.main.data(), sub.numMain, sub.numSamples, block.character, currentSampleRate.load());
+
+    juce::dsp::AudioBlock<float> view(sub.main.data(), (size_t) sub.numMain, (size_t) sub.numSamples);
+    saturation.process(view, readSaturationSettings(true));
+    echo.process(view, readDelaySettings(true));
+
     applyOutputGain(block, sub);
+    processSolo(sub);
 }
 
 void ResonidaProcessor::applyOutputGain(const BlockContext& block, const SubBlock& sub)
 {
-    const float levelDb = rd::valueOf(outputParam) + block.autoGainDb;
+    const float levelDb = modulated(rd::outputTarget, rd::valueOf(outputParam)) + block.autoGainDb;
     outputGain.setTargetValue(decibelsToGainOrZero(levelDb));
 
     if (!outputGain.isSmoothing())
@@ -151,8 +165,11 @@ void ResonidaProcessor::readPlayHead(BlockContext& block)
 
 void ResonidaProcessor::updateLatency(const BlockContext& block)
 {
-    juce::ignoreUnused(block);
-    const int latency = 0;
+    int latency = equaliserLatency();
+    if (block.spectralOn)
+        latency += rd::SpectralDynamics::latencySamples;
+    latency += saturation.getLatencySamples(rd::isOn(satParams[rd::SatCol::on]),
+                                            rd::choiceIndex(satParams[rd::SatCol::oversampling]));
     if (latency != getLatencySamples())
         setLatencySamples(latency);
 }
@@ -174,6 +191,8 @@ void ResonidaProcessor::pushInputFeeds(const juce::AudioBuffer<float>& buffer, c
 
 void ResonidaProcessor::publishEndOfBlock(const juce::AudioBuffer<float>& buffer, const BlockContext& block)
 {
+    activeEqEngine().publishDynamicGains(bandDynamicGainDb);
+    publishModulation();
     if (block.analyzerOn)
         outputFifo.push(buffer.getArrayOfReadPointers(), block.workingChannels, buffer.getNumSamples());
 }

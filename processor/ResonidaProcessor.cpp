@@ -22,6 +22,7 @@ ResonidaProcessor::ResonidaProcessor()
       apvts(*this, nullptr, "Resonida", rd::createParameterLayout())
 {
     cacheParameterPointers();
+    wireEqualiserEngines();
 }
 
 ResonidaProcessor::~ResonidaProcessor() = default;

@@ -4,6 +4,15 @@
 
 #include "dsp/AnalyzerFifo.h"
 #include "dsp/BypassDelay.h"
+#include "dsp/CharacterStage.h"
+#include "dsp/DelaySettings.h"
+#include "dsp/EchoProcessor.h"
+#include "dsp/EqEngine.h"
+#include "dsp/SatSettings.h"
+#include "dsp/SaturationProcessor.h"
+#include "dsp/SpectralDynamics.h"
+#include "dsp/ModulationSources.h"
+#include "dsp/BandDesign.h"
 #include "dsp/ParamTables.h"
 #include "processor/SignalBlock.h"
 
@@ -53,6 +62,10 @@ public:
     // is already current).
     void loadPreset(int index);
 
+    // A band as stored in its parameters: no modulation, no live dynamic gain,
+    // no gain scale. Reads the cached pointers without a lock; band is 0..23.
+    rd::BandSettings getBandSettings(int band) const;
+
     //==============================================================================
     // Compressor test signal: written by the compressor page, read by the audio thread.
     std::atomic<bool> testToneOn { false };
@@ -75,6 +88,7 @@ public:
 
     std::atomic<bool> matchLearning { false };
     std::array<std::atomic<float>, rd::numBands> bandDynamicGainDb {};
+    rd::SpectralDynamics spectralDynamics;
     std::atomic<bool> spectralActive { false };
 
     rd::RawValue soloBandParam = nullptr;
@@ -83,14 +97,27 @@ public:
     rd::RawValue characterParam = nullptr;
     std::atomic<float> autoGainDb { 0.0f };
 
+    // Band solo audition: the soloed band's weighting filter replaces the output.
+    rd::BiquadCoeffs soloFilter;
+    double soloFilterState[2][2] {};
+    int lastSoloBand = -1;
+
     rd::BandParamTable bandParams {};
+    rd::EqEngine eqEngine;   // host rate
+    rd::EqEngine eqEngine2x; // twice the host rate, for Natural Phase
+    std::unique_ptr<juce::dsp::Oversampling<float>> eqOversampler;
+    std::unique_ptr<juce::dsp::Oversampling<float>> eqSidechainOversampler;
     rd::RawValue eqModeParam = nullptr;
     rd::RawValue lpResParam = nullptr;
     int lastEqMode = -1;
     std::atomic<int> numChannels { 2 };
 
+    rd::CharacterStage character;
+
     rd::SatParamTable satParams {};
+    rd::SaturationProcessor saturation;
     rd::DelayParamTable delayParams {};
+    rd::EchoProcessor echo;
     std::atomic<double> hostBpm { 120.0 };
     rd::TapeParamTable tapeParams {};
     rd::AdtParamTable adtParams {};
@@ -98,11 +125,41 @@ public:
 
     rd::ModSourceParamTable modSourceParams {};
     rd::ModRouteParamTable modRouteParams {};
+    using ModSourceSettings = rd::ModSourceSettings;
+    using ModSourceState = rd::ModSourceState;
+    std::array<ModSourceState, rd::numModSources> modSourceStates {};
+    double modSampleRate = 44100.0;
+    juce::Random modRandom; // seeded randomly by its constructor
     std::vector<juce::NormalisableRange<float>> modTargetRanges;
+    std::array<rd::RawValue, rd::numModTargets> modTargetParams {}; // raw value of each target's parameter
     std::array<float, rd::numModTargets> modAmounts {};
     std::array<float, rd::numModTargets> modTargetSums {};
+    bool modAmountsActive = false; // some amount is not yet settled at zero
     std::array<std::atomic<float>, rd::numModTargets> modAmountsDisplay {};
     std::array<std::atomic<float>, rd::numModSources> modSourceValues {};
+    std::array<ModSourceSettings, rd::numModSources> modSourceSettings {}; // read once per block
+
+    // Modulation entry points of the block function, in call order:
+    // prepareModulation from prepareToPlay; readModSourceSettings once per
+    // block; runModulation first in every sub-block; publishModulation at the
+    // end of every block (also for an empty block).
+    void prepareModulation(double sampleRate) noexcept;
+    void readModSourceSettings() noexcept;
+    void runModulation(const rd::ModSubBlock& subBlock) noexcept;
+    void runModulation(const BlockContext& block, const SubBlock& sub) noexcept;
+    void publishModulation() noexcept;
+
+    // Plain value of target 0..199 with the current amount applied (audio
+    // thread only) or with the end-of-block copy (any thread).
+    float modulated(int target, float plain) const noexcept;
+    float displayModulated(int target, float plain) const noexcept;
+    // Reads target 0..199's parameter, modulated on the audio thread or plain
+    // for the editor.
+    float targetValue(int target, bool applyModulation) const noexcept;
+
+    // Section settings with modulation applied (audio thread) or plain (editor).
+    rd::SatSettings readSaturationSettings(bool applyModulation) const noexcept;
+    rd::DelaySettings readDelaySettings(bool applyModulation) const noexcept;
 
     rd::RawValue outputParam = nullptr;
     rd::RawValue analyzerParam = nullptr;
@@ -117,6 +174,16 @@ private:
     // Input history for host bypass; processBlock feeds it too, so that
     // engaging bypass continues the signal without a gap.
     rd::BypassDelay bypassDelay;
+    void wireEqualiserEngines();
+
+    // Equaliser stages: modes, spectral dynamics and the solo audition.
+    void prepareEqualiser(double sampleRate, int maximumBlockSize);
+    void handleEqMode(BlockContext& block);
+    void processEqualiser(const BlockContext& block, const SubBlock& sub);
+    void processSolo(const SubBlock& sub);
+    rd::EqEngine& activeEqEngine() noexcept { return lastEqMode == 1 ? eqEngine2x : eqEngine; }
+    int equaliserLatency() const;
+    rd::SpectralDynamics::Bands spectralBands {};
 
     // The block function's steps, in the order processBlock runs them.
     void takeSidechainView(juce::AudioBuffer<float>& buffer, BlockContext& block);

@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     liblilv-dev lv2-dev
     xvfb xauth
+    clang libclang-rt-14-dev
 )
 
 sudo=""

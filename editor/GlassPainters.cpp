@@ -1,0 +1,139 @@
+#include "editor/GlassPainters.h"
+
+#include <cmath>
+
+namespace glass
+{
+namespace
+{
+juce::PathStrokeType roundStroke(float thickness)
+{
+    return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+}
+} // namespace
+
+juce::ColourGradient verticalGradient(juce::Colour c1, float y1, juce::Colour c2, float y2)
+{
+    return { c1, 0.0f, y1, c2, 0.0f, y2, false };
+}
+
+void drawPanel(juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, juce::Colour accent, float glow)
+{
+    g.setColour(juce::Colour(0xb0141820u));
+    g.fillRoundedRectangle(area, cornerRadius);
+
+    g.setGradientFill(verticalGradient(accent.withAlpha(0.14f * glow), area.getY(),
+                                       accent.withAlpha(0.02f * glow), area.getBottom()));
+    g.fillRoundedRectangle(area, cornerRadius);
+
+    const auto rim = juce::Rectangle<float>(area.getX() + 0.5f, area.getY() + 0.5f,
+                                            juce::jmax(0.0f, area.getWidth() - 1.0f),
+                                            juce::jmax(0.0f, area.getHeight() - 1.0f));
+    g.setGradientFill(verticalGradient(juce::Colour(0x4cffffffu), area.getY(),
+                                       juce::Colour(0x0dffffffu), area.getBottom()));
+    g.drawRoundedRectangle(rim, cornerRadius, 1.0f);
+}
+
+void drawVignette(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const float w = area.getWidth();
+    const float h = area.getHeight();
+    const auto centre = area.getCentre();
+
+    juce::ColourGradient radial(juce::Colour(0x00000000u), centre.x, centre.y,
+                                juce::Colour(0xd9000000u), centre.x + 0.62f * w, centre.y, true);
+    radial.addColour(0.35, juce::Colour(0x00000000u));
+    radial.addColour(0.75, juce::Colour(0x66000000u));
+
+    juce::FillType fill(radial);
+    fill.transform = juce::AffineTransform::scale(1.0f, 1.25f * h / w, centre.x, centre.y);
+    g.setFillType(fill);
+    g.fillRect(area);
+
+    g.setGradientFill(verticalGradient(juce::Colour(0x0dffffffu), area.getY(),
+                                       juce::Colour(0x00ffffffu), area.getY() + 0.35f * h));
+    g.fillRect(area);
+}
+
+void fillGlassShape(juce::Graphics& g, const juce::Path& fillPath, const juce::Path& outlinePath,
+                    juce::Colour colour, float baseY, float intensity)
+{
+    const auto bounds = fillPath.getBounds();
+    const float top = bounds.getY();
+    const float bottom = bounds.getBottom();
+    const float farY = std::abs(bottom - baseY) < std::abs(top - baseY) ? top : bottom;
+
+    g.setGradientFill(verticalGradient(colour.withAlpha(0.62f * intensity), farY,
+                                       colour.withAlpha(0.04f * intensity), baseY));
+    g.fillPath(fillPath);
+
+    g.setGradientFill(verticalGradient(juce::Colours::white.withAlpha(0.16f * intensity), farY,
+                                       juce::Colours::white.withAlpha(0.0f), (farY + baseY) * 0.5f));
+    g.fillPath(fillPath);
+
+    drawGlow(g, outlinePath, colour, 1.6f, intensity);
+
+    g.setColour(colour.brighter(0.25f).withAlpha(intensity));
+    g.strokePath(outlinePath, roundStroke(1.6f));
+
+    g.setColour(juce::Colours::white.withAlpha(0.45f * intensity));
+    g.strokePath(outlinePath,
+                 juce::PathStrokeType(0.7f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt),
+                 juce::AffineTransform::translation(0.0f, -1.0f));
+}
+
+void drawGlow(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width, float intensity)
+{
+    g.setColour(colour.withAlpha(0.06f * intensity));
+    g.strokePath(path, roundStroke(7.0f * width));
+    g.setColour(colour.withAlpha(0.12f * intensity));
+    g.strokePath(path, roundStroke(4.0f * width));
+    g.setColour(colour.withAlpha(0.25f * intensity));
+    g.strokePath(path, roundStroke(2.2f * width));
+}
+
+void drawOrb(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, bool selected, bool dimmed)
+{
+    const float x = area.getX();
+    const float y = area.getY();
+    const float w = area.getWidth();
+    const float h = area.getHeight();
+    const auto centre = area.getCentre();
+    const float r = w * 0.5f;
+
+    if (!dimmed)
+    {
+        const float k = selected ? 3.2f : 2.4f;
+        const auto inner = colour.withAlpha((juce::uint8) (selected ? 0xa6 : 0x59));
+        g.setGradientFill(juce::ColourGradient(inner, centre.x, centre.y, colour.withAlpha(0.0f),
+                                               centre.x + k * r, centre.y, true));
+        g.fillEllipse(area.expanded((k - 1.0f) * r));
+    }
+
+    juce::Path ellipse;
+    ellipse.addEllipse(area);
+    juce::DropShadow(juce::Colour(0x8c000000u), selected ? 12 : 8, { 0, 3 }).drawForPath(g, ellipse);
+
+    const auto bodyAlpha = (juce::uint8) (dimmed ? 0x73 : 0xf2);
+    g.setGradientFill(juce::ColourGradient(colour.brighter(0.55f).withAlpha(bodyAlpha), x, y,
+                                           colour.darker(0.35f).withAlpha(bodyAlpha), x + w, y + h, false));
+    g.fillEllipse(area);
+
+    const auto sheen = juce::Rectangle<float>(x + 0.16f * w, y + 0.06f * h, 0.68f * w, 0.5f * h);
+    g.setGradientFill(verticalGradient(juce::Colours::white.withAlpha((juce::uint8) (dimmed ? 0x4c : 0xbf)),
+                                       sheen.getY(), juce::Colours::white.withAlpha(0.0f), sheen.getBottom()));
+    g.fillEllipse(sheen);
+
+    const auto rim = juce::Rectangle<float>(x + 0.5f, y + 0.5f, juce::jmax(0.0f, w - 1.0f), juce::jmax(0.0f, h - 1.0f));
+    if (selected)
+    {
+        g.setColour(juce::Colour(0xf2ffffffu));
+        g.drawEllipse(rim, 1.6f);
+    }
+    else
+    {
+        g.setColour(juce::Colour(0x8cffffffu));
+        g.drawEllipse(rim, 1.0f);
+    }
+}
+} // namespace glass

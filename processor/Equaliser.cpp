@@ -1,0 +1,161 @@
+#include "processor/ResonidaProcessor.h"
+
+namespace
+{
+enum EqMode
+{
+    zeroLatency = 0,
+    naturalPhase = 1,
+    linearPhase = 2
+};
+
+std::unique_ptr<juce::dsp::Oversampling<float>> makeEqOversampler(int maximumBlockSize)
+{
+    auto oversampler = std::make_unique<juce::dsp::Oversampling<float>>(
+        2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    oversampler->initProcessing((size_t) maximumBlockSize);
+    return oversampler;
+}
+} // namespace
+
+void ResonidaProcessor::wireEqualiserEngines()
+{
+    for (auto* engine : { &eqEngine, &eqEngine2x })
+    {
+        engine->bandParams = &bandParams;
+        engine->modAmounts = &modAmounts;
+        engine->modTargetRanges = &modTargetRanges;
+        engine->gainScale = gainScaleParam;
+    }
+}
+
+void ResonidaProcessor::prepareEqualiser(double sampleRate, int maximumBlockSize)
+{
+    eqEngine.prepare(sampleRate);
+    eqEngine2x.prepare(2.0 * sampleRate);
+
+    // The sub-block loop never hands the oversamplers more than one sub-block.
+    const int oversamplerBlock = juce::jmax(1, juce::jmin(maximumBlockSize, 64));
+    eqOversampler = makeEqOversampler(oversamplerBlock);
+    eqSidechainOversampler = makeEqOversampler(oversamplerBlock);
+
+    lastEqMode = -1;
+
+    spectralDynamics.prepare(sampleRate);
+    spectralActive.exchange(false);
+
+    lastSoloBand = -1;
+}
+
+void ResonidaProcessor::handleEqMode(BlockContext& block)
+{
+    const int value = rd::choiceIndex(eqModeParam);
+    const int mode = juce::jlimit(0, 2, value);
+    if (mode != lastEqMode)
+    {
+        eqEngine.reset();
+        eqEngine2x.reset();
+        eqOversampler->reset();
+        eqSidechainOversampler->reset();
+        lastEqMode = mode;
+    }
+    block.eqMode = mode;
+
+    activeEqEngine().updateBands();
+
+    const bool anySpectral = rd::SpectralDynamics::readBands(
+        bandParams, rd::valueOf(gainScaleParam), [this](int target, float plain) { return modulated(target, plain); },
+        spectralBands);
+    block.spectralOn = spectralDynamics.updateActive(anySpectral, spectralActive);
+}
+
+void ResonidaProcessor::processEqualiser(const BlockContext& block, const SubBlock& sub)
+{
+    if (block.mainInputChannels < 1)
+        return;
+
+    if (block.eqMode == naturalPhase)
+    {
+        auto* const* main = sub.main.data();
+        juce::dsp::AudioBlock<float> mainBlock(main, (size_t) sub.numMain, (size_t) sub.numSamples);
+        auto up = eqOversampler->processSamplesUp(mainBlock);
+
+        std::array<float*, 2> upMain {};
+        for (int ch = 0; ch < sub.numMain; ++ch)
+            upMain[(size_t) ch] = up.getChannelPointer((size_t) ch);
+
+        std::array<const float*, 2> upSidechain {};
+        if (sub.numSidechain > 0)
+        {
+            auto* sidechainChannels = const_cast<float* const*>(sub.sidechain.data());
+            juce::dsp::AudioBlock<float> sidechainBlock(sidechainChannels, (size_t) sub.numSidechain,
+                                                        (size_t) sub.numSamples);
+            auto upSc = eqSidechainOversampler->processSamplesUp(sidechainBlock);
+            for (int ch = 0; ch < sub.numSidechain; ++ch)
+                upSidechain[(size_t) ch] = upSc.getChannelPointer((size_t) ch);
+        }
+
+        eqEngine2x.process(upMain.data(), sub.numMain, upSidechain.data(), sub.numSidechain, 2 * sub.numSamples, true);
+        eqOversampler->processSamplesDown(mainBlock);
+    }
+    else
+    {
+        eqEngine.process(sub.main.data(), sub.numMain, sub.sidechain.data(), sub.numSidechain, sub.numSamples,
+                         block.eqMode == zeroLatency);
+    }
+
+    if (block.spectralOn)
+        spectralDynamics.process(sub.main.data(), sub.numMain, sub.sidechain.data(), sub.numSidechain,
+                                 sub.numSamples, spectralBands);
+}
+
+void ResonidaProcessor::processSolo(const SubBlock& sub)
+{
+    const int solo = rd::choiceIndex(soloBandParam);
+    if (solo < 1 || solo > rd::numBands || !rd::isOn(bandParams[(size_t) (solo - 1)][rd::BandCol::used]))
+    {
+        lastSoloBand = -1;
+        return;
+    }
+
+    const int band = solo - 1;
+    if (band != lastSoloBand)
+    {
+        std::fill(&soloFilterState[0][0], &soloFilterState[0][0] + 4, 0.0);
+        lastSoloBand = band;
+    }
+
+    const auto& row = bandParams[(size_t) band];
+    const float freq = modulated(3 * band, rd::valueOf(row[rd::BandCol::freq]));
+    const float q = modulated(3 * band + 2, rd::valueOf(row[rd::BandCol::q]));
+    soloFilter = rd::EqEngine::designDetector(rd::choiceIndex(row[rd::BandCol::shape]), freq, q,
+                                              currentSampleRate.load());
+
+    const auto& c = soloFilter;
+    for (int ch = 0; ch < sub.numMain; ++ch)
+    {
+        float* samples = sub.main[(size_t) ch];
+        double z1 = soloFilterState[ch][0];
+        double z2 = soloFilterState[ch][1];
+        for (int i = 0; i < sub.numSamples; ++i)
+        {
+            const double x = samples[i];
+            const double y = c.b0 * x + z1;
+            z1 = c.b1 * x - c.a1 * y + z2;
+            z2 = c.b2 * x - c.a2 * y;
+            samples[i] = (float) y;
+        }
+        // A burst of non-finite input must not leave the audition silent for good.
+        if (!std::isfinite(z1) || !std::isfinite(z2))
+            z1 = z2 = 0.0;
+        soloFilterState[ch][0] = z1;
+        soloFilterState[ch][1] = z2;
+    }
+}
+
+int ResonidaProcessor::equaliserLatency() const
+{
+    if (lastEqMode == naturalPhase)
+        return (int) std::lround(eqOversampler->getLatencyInSamples());
+    return 0;
+}
