@@ -30,6 +30,15 @@ juce_add_plugin(Resonida
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# Sanitizer builds only run the unit tests; there the format targets stay
+# out of the default build (the LV2 description step would also have to load
+# an instrumented library at build time). The shared code is the same.
+if(NOT RESONIDA_BUILD_PLUGIN_FORMATS)
+    foreach(format IN LISTS resonida_formats)
+        set_target_properties(Resonida_${format} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endforeach()
+endif()
+
 file(GLOB_RECURSE resonida_sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/parameters/*.cpp"
     "${PROJECT_SOURCE_DIR}/dsp/*.cpp"
