@@ -30,6 +30,15 @@ juce_add_plugin(Resonida
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# The framework writes the items of enumerated LV2 parameters as normalised
+# values, which hosts would send back as plain ones; this step, run after the
+# framework's own description step, writes the plain values instead.
+add_custom_command(TARGET Resonida_LV2 POST_BUILD
+    COMMAND sh -c "awk -f \"$0\" \"$1\" > \"$1.tmp\" && mv \"$1.tmp\" \"$1\""
+        "${PROJECT_SOURCE_DIR}/cmake/Lv2ScalePoints.awk"
+        "$<TARGET_FILE_DIR:Resonida_LV2>/dsp.ttl"
+    VERBATIM)
+
 # Sanitizer builds only run the unit tests; there the format targets stay
 # out of the default build (the LV2 description step would also have to load
 # an instrumented library at build time). The shared code is the same.

@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -41,6 +42,27 @@ inline std::vector<Scenario> makeScenarios(int numPrograms)
     for (int program = 0; program < numPrograms; ++program)
         result.push_back({ "program " + juce::String(program), 48000.0, 512, 2, 0, program, 0 });
     return result;
+}
+
+// Tempo known, transport stopped: both sides give the processor this play head.
+struct StoppedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm(playHeadBpm);
+        info.setIsPlaying(false);
+        info.setTimeInSamples(0);
+        info.setPpqPosition(0.0);
+        return info;
+    }
+};
+
+inline juce::AudioChannelSet channelSet(int channels)
+{
+    return channels == 0   ? juce::AudioChannelSet::disabled()
+           : channels == 1 ? juce::AudioChannelSet::mono()
+                           : juce::AudioChannelSet::stereo();
 }
 
 // Deterministic input: noise with a slow tone under it, different on every

@@ -11,6 +11,7 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -186,6 +187,7 @@ public:
     }
 
     int maxBlock() const { return maxBlockLength; }
+    LilvWorld* getWorld() const { return world.get(); }
 
 private:
     void readPorts()
@@ -346,4 +348,60 @@ TEST(Lv2LilvHost, DisabledPluginPassesTheInputDelayedByItsReportedLatency)
         position += n;
     }
     EXPECT_EQ(mismatches, 0) << "latency " << latency;
+}
+
+// A host offers an enumerated parameter's items and sends the chosen item's
+// value as the parameter's new plain value: the items must be distinct values
+// spanning the parameter's range, with the default among them.
+TEST(Lv2LilvHost, EnumeratedParametersListTheirItemsAsPlainValues)
+{
+    LilvHost host(48000.0, 512);
+    ASSERT_TRUE(host.loaded());
+    LilvWorld* world = host.getWorld();
+
+    auto uri = [world](const char* u) { return std::unique_ptr<LilvNode, void (*)(LilvNode*)>(lilv_new_uri(world, u), lilv_node_free); };
+    const auto type = uri(LILV_NS_RDF "type");
+    const auto parameterClass = uri(LV2_CORE_PREFIX "Parameter");
+    const auto scalePoint = uri(LV2_CORE__scalePoint);
+    const auto value = uri(LILV_NS_RDF "value");
+    const auto minimum = uri(LV2_CORE__minimum);
+    const auto maximum = uri(LV2_CORE__maximum);
+    const auto defaultValue = uri(LV2_CORE__default);
+    auto number = [world](const LilvNode* subject, const LilvNode* predicate) {
+        LilvNode* n = lilv_world_get(world, subject, predicate, nullptr);
+        const float v = n != nullptr ? lilv_node_as_float(n) : std::nanf("");
+        lilv_node_free(n);
+        return v;
+    };
+
+    int enumerations = 0;
+    LilvNodes* parameters = lilv_world_find_nodes(world, nullptr, type.get(), parameterClass.get());
+    LILV_FOREACH(nodes, i, parameters)
+    {
+        const LilvNode* parameter = lilv_nodes_get(parameters, i);
+        LilvNodes* points = lilv_world_find_nodes(world, parameter, scalePoint.get(), nullptr);
+        std::vector<float> items;
+        LILV_FOREACH(nodes, j, points)
+            items.push_back(number(lilv_nodes_get(points, j), value.get()));
+        lilv_nodes_free(points);
+        if (items.empty())
+            continue;
+
+        ++enumerations;
+        const std::string name = lilv_node_as_uri(parameter);
+        const float lo = number(parameter, minimum.get());
+        const float hi = number(parameter, maximum.get());
+        for (const float item : items)
+        {
+            EXPECT_GE(item, lo) << name;
+            EXPECT_LE(item, hi) << name;
+        }
+        std::sort(items.begin(), items.end());
+        EXPECT_EQ(std::adjacent_find(items.begin(), items.end()), items.end()) << name << ": two items share a value";
+        EXPECT_NE(std::find(items.begin(), items.end(), number(parameter, defaultValue.get())), items.end())
+            << name << ": the default is not one of the items";
+        EXPECT_EQ(items.back() - items.front(), hi - lo) << name << ": the items do not span the range";
+    }
+    lilv_nodes_free(parameters);
+    EXPECT_GT(enumerations, 0);
 }

@@ -211,26 +211,6 @@ int formatProgramIndex(juce::AudioPluginInstance& plugin, int referenceIndex)
     return -1;
 }
 
-struct StoppedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(playHeadBpm);
-        info.setIsPlaying(false);
-        info.setTimeInSamples(0);
-        info.setPpqPosition(0.0);
-        return info;
-    }
-};
-
-juce::AudioChannelSet channelSet(int channels)
-{
-    return channels == 0   ? juce::AudioChannelSet::disabled()
-           : channels == 1 ? juce::AudioChannelSet::mono()
-                           : juce::AudioChannelSet::stereo();
-}
-
 bool applyLayout(juce::AudioPluginInstance& plugin, int channels, int sidechainChannels)
 {
     auto layout = plugin.getBusesLayout();

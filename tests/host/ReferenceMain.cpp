@@ -13,27 +13,6 @@ namespace
 {
 using namespace hostcheck;
 
-// Tempo known, transport stopped: what the host tests give the loaded plug-in.
-struct StoppedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(playHeadBpm);
-        info.setIsPlaying(false);
-        info.setTimeInSamples(0);
-        info.setPpqPosition(0.0);
-        return info;
-    }
-};
-
-juce::AudioChannelSet channelSet(int channels)
-{
-    return channels == 0   ? juce::AudioChannelSet::disabled()
-           : channels == 1 ? juce::AudioChannelSet::mono()
-                           : juce::AudioChannelSet::stereo();
-}
-
 // The nearest values each parameter can hold, so that a value survives any
 // round trip through a host or a saved state unchanged.
 std::vector<float> legalValues(juce::AudioProcessor& processor, std::vector<float> values)
