@@ -7,6 +7,7 @@
 #include "dsp/DelaySettings.h"
 #include "dsp/EchoProcessor.h"
 #include "dsp/EqEngine.h"
+#include "dsp/LinearPhaseEq.h"
 #include "dsp/SatSettings.h"
 #include "dsp/SaturationProcessor.h"
 #include "dsp/SpectralDynamics.h"
@@ -103,6 +104,7 @@ public:
     rd::EqEngine eqEngine2x; // twice the host rate, for Natural Phase
     std::unique_ptr<juce::dsp::Oversampling<float>> eqOversampler;
     std::unique_ptr<juce::dsp::Oversampling<float>> eqSidechainOversampler;
+    rd::LinearPhaseEq linearPhaseEq;
     rd::RawValue eqModeParam = nullptr;
     rd::RawValue lpResParam = nullptr;
     int lastEqMode = -1;
@@ -165,6 +167,7 @@ public:
 private:
     void cacheParameterPointers();
     void wireEqualiserEngines();
+    rd::EqSnapshot makeEqSnapshot() const;
 
     // Equaliser stages: modes, spectral dynamics and the solo audition.
     void prepareEqualiser(double sampleRate, int maximumBlockSize);
