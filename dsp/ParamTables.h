@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 
+#include "parameters/ModulationTargets.h"
+
 // Cached raw-value pointers of the parameters the audio path reads, looked up
 // once by the processor's constructor and constant afterwards. Engines index
 // them with the column constants below instead of searching by identifier.
@@ -15,7 +17,6 @@ constexpr int numSatBands = 6;
 constexpr int numDelaySlots = 25;
 constexpr int numModSources = 4;
 constexpr int numModRoutes = 8;
-constexpr int numModTargets = 200;
 
 // Columns of one band's row, in the order the processor looks them up.
 namespace BandCol

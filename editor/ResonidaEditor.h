@@ -17,6 +17,8 @@ public:
     juce::ComboBox displayRangeBox;
 
 private:
+    void storeDisplayRange(int dB);
+
     ResonidaProcessor& processorRef;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ResonidaEditor)

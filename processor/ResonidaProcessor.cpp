@@ -15,10 +15,6 @@ ResonidaProcessor::ResonidaProcessor()
 
 ResonidaProcessor::~ResonidaProcessor() = default;
 
-void ResonidaProcessor::prepareToPlay(double, int) {}
-
-void ResonidaProcessor::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
-
 juce::AudioProcessorEditor* ResonidaProcessor::createEditor()
 {
     return new ResonidaEditor(*this);

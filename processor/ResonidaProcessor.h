@@ -2,7 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "dsp/AnalyzerFifo.h"
 #include "dsp/ParamTables.h"
+#include "processor/SignalBlock.h"
 
 #include <array>
 #include <atomic>
@@ -62,6 +64,11 @@ public:
 
     std::atomic<int> currentProgram { 0 };
 
+    // Audio for the analyzer display: the audio thread produces, the EQ graph's timer consumes.
+    AnalyzerFifo inputFifo;
+    AnalyzerFifo outputFifo;
+    AnalyzerFifo sidechainFifo;
+
     std::atomic<bool> matchLearning { false };
     std::array<std::atomic<float>, rd::numBands> bandDynamicGainDb {};
     std::atomic<bool> spectralActive { false };
@@ -100,6 +107,16 @@ public:
 
 private:
     void cacheParameterPointers();
+
+    // The block function's steps, in the order processBlock runs them.
+    void takeSidechainView(juce::AudioBuffer<float>& buffer, BlockContext& block);
+    void pushInputFeeds(const juce::AudioBuffer<float>& buffer, const BlockContext& block);
+    void readPlayHead(BlockContext& block);
+    float computeAutoGainDb() const;
+    void updateLatency(const BlockContext& block);
+    void processSubBlock(const BlockContext& block, const SubBlock& sub);
+    void applyOutputGain(const BlockContext& block, const SubBlock& sub);
+    void publishEndOfBlock(const juce::AudioBuffer<float>& buffer, const BlockContext& block);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ResonidaProcessor)
 };

@@ -20,4 +20,8 @@ echo "Installed Resonida.lv2 into ~/.lv2 and Resonida.vst3 into ~/.vst3"
 if [ -n "${RESONIDA_NO_START:-}" ]; then
     exit 0
 fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display here; start the Standalone application later with: $artefacts/Standalone/Resonida"
+    exit 0
+fi
 exec "$artefacts/Standalone/Resonida"

@@ -1,0 +1,176 @@
+#include "processor/ResonidaProcessor.h"
+
+#include "processor/SignalBlock.h"
+
+namespace
+{
+constexpr int subBlockSize = 64;
+
+float decibelsToGainOrZero(float db) noexcept
+{
+    return db <= -100.0f ? 0.0f : std::pow(10.0f, db * 0.05f);
+}
+
+int mainInputChannelCount(const juce::AudioProcessor& processor)
+{
+    const auto* bus = processor.getBus(true, 0);
+    return bus != nullptr ? bus->getNumberOfChannels() : 0;
+}
+} // namespace
+
+void ResonidaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    juce::ignoreUnused(maximumExpectedSamplesPerBlock);
+
+    currentSampleRate.exchange(sampleRate);
+    numChannels.exchange(juce::jlimit(1, 2, mainInputChannelCount(*this)));
+
+    lastEqMode = -1;
+    spectralActive.exchange(false);
+
+    const auto rampSteps = static_cast<int>(std::floor(0.03 * sampleRate));
+    outputGain.reset(rampSteps);
+    outputGain.setCurrentAndTargetValue(decibelsToGainOrZero(rd::valueOf(outputParam)));
+}
+
+void ResonidaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    const int mainIn = mainInputChannelCount(*this);
+    const int totalOut = getTotalNumOutputChannels();
+    for (int ch = mainIn; ch < totalOut && ch < buffer.getNumChannels(); ++ch)
+        buffer.clear(ch, 0, numSamples);
+
+    BlockContext block;
+    block.mainInputChannels = mainIn;
+    block.workingChannels = juce::jmin(2, mainIn, buffer.getNumChannels());
+    block.analyzerOn = rd::isOn(analyzerParam);
+    takeSidechainView(buffer, block);
+
+    pushInputFeeds(buffer, block);
+
+    readPlayHead(block);
+    hostBpm.exchange(block.bpm);
+
+    block.autoGainDb = rd::isOn(autoGainParam) ? computeAutoGainDb() : 0.0f;
+    autoGainDb.store(block.autoGainDb, std::memory_order_relaxed);
+
+    updateLatency(block);
+
+    for (int start = 0; start < numSamples; start += subBlockSize)
+    {
+        SubBlock sub;
+        sub.start = start;
+        sub.numSamples = juce::jmin(subBlockSize, numSamples - start);
+        sub.numMain = block.workingChannels;
+        for (int ch = 0; ch < sub.numMain; ++ch)
+            sub.main[(size_t) ch] = buffer.getWritePointer(ch, start);
+        sub.numSidechain = block.sidechainChannels;
+        for (int ch = 0; ch < sub.numSidechain; ++ch)
+            sub.sidechain[(size_t) ch] = block.sidechain[(size_t) ch] + start;
+        sub.hasSongPosition = block.hasSongPosition;
+        if (block.hasSongPosition)
+            sub.songPositionQn = block.songPositionQn
+                                 + (start / currentSampleRate.load()) * block.bpm / 60.0;
+
+        processSubBlock(block, sub);
+    }
+
+    publishEndOfBlock(buffer, block);
+}
+
+void ResonidaProcessor::processSubBlock(const BlockContext& block, const SubBlock& sub)
+{
+    juce::ignoreUnused(block);
+    applyOutputGain(block, sub);
+}
+
+void ResonidaProcessor::applyOutputGain(const BlockContext& block, const SubBlock& sub)
+{
+    const float levelDb = rd::valueOf(outputParam) + block.autoGainDb;
+    outputGain.setTargetValue(decibelsToGainOrZero(levelDb));
+
+    if (!outputGain.isSmoothing())
+    {
+        const float gain = outputGain.getTargetValue();
+        for (int ch = 0; ch < sub.numMain; ++ch)
+            juce::FloatVectorOperations::multiply(sub.main[(size_t) ch], gain, sub.numSamples);
+        return;
+    }
+
+    for (int i = 0; i < sub.numSamples; ++i)
+    {
+        const float gain = outputGain.getNextValue();
+        for (int ch = 0; ch < sub.numMain; ++ch)
+            sub.main[(size_t) ch][i] *= gain;
+    }
+}
+
+void ResonidaProcessor::takeSidechainView(juce::AudioBuffer<float>& buffer, BlockContext& block)
+{
+    block.sidechainChannels = 0;
+    if (getBusCount(true) < 2)
+        return;
+
+    const auto* bus = getBus(true, 1);
+    if (bus == nullptr || !bus->isEnabled() || bus->getNumberOfChannels() < 1)
+        return;
+
+    auto sidechain = getBusBuffer(buffer, true, 1);
+    block.sidechainChannels = juce::jmin(2, sidechain.getNumChannels());
+    for (int ch = 0; ch < block.sidechainChannels; ++ch)
+        block.sidechain[(size_t) ch] = sidechain.getReadPointer(ch);
+}
+
+void ResonidaProcessor::readPlayHead(BlockContext& block)
+{
+    block.bpm = 120.0;
+    block.hasSongPosition = false;
+
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return;
+
+    const auto position = playHead->getPosition();
+    if (!position.hasValue())
+        return;
+
+    if (const auto bpm = position->getBpm())
+        block.bpm = *bpm;
+    if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && position->getIsPlaying())
+    {
+        block.hasSongPosition = true;
+        block.songPositionQn = *ppq;
+    }
+}
+
+void ResonidaProcessor::updateLatency(const BlockContext& block)
+{
+    juce::ignoreUnused(block);
+    const int latency = 0;
+    if (latency != getLatencySamples())
+        setLatencySamples(latency);
+}
+
+float ResonidaProcessor::computeAutoGainDb() const
+{
+    return 0.0f;
+}
+
+void ResonidaProcessor::pushInputFeeds(const juce::AudioBuffer<float>& buffer, const BlockContext& block)
+{
+    if (!block.analyzerOn && !matchLearning.load())
+        return;
+
+    inputFifo.push(buffer.getArrayOfReadPointers(), block.workingChannels, buffer.getNumSamples());
+    if (block.sidechainChannels > 0)
+        sidechainFifo.push(block.sidechain.data(), block.sidechainChannels, buffer.getNumSamples());
+}
+
+void ResonidaProcessor::publishEndOfBlock(const juce::AudioBuffer<float>& buffer, const BlockContext& block)
+{
+    if (block.analyzerOn)
+        outputFifo.push(buffer.getArrayOfReadPointers(), block.workingChannels, buffer.getNumSamples());
+}
