@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "dsp/AnalyzerFifo.h"
+#include "dsp/BandDesign.h"
 #include "dsp/ParamTables.h"
 #include "processor/SignalBlock.h"
 
@@ -48,6 +49,10 @@ public:
     // Applies a factory preset (the preset bar applies its choice even when it
     // is already current).
     void loadPreset(int index);
+
+    // A band as stored in its parameters: no modulation, no live dynamic gain,
+    // no gain scale. Reads the cached pointers without a lock; band is 0..23.
+    rd::BandSettings getBandSettings(int band) const;
 
     //==============================================================================
     // Compressor test signal: written by the compressor page, read by the audio thread.
