@@ -18,28 +18,24 @@ float onePoleCoeff(double hz, double sr)
     return (float) (1.0 - std::exp(-twoPi * std::min(0.45 * sr, hz) / sr));
 }
 
-// Linear interpolation `delay` samples behind the write index; delays stay
-// well inside the line, so one wrap is enough.
-inline float readBehind(const float* line, int size, int writePos, float delay) noexcept
+// Linear interpolation `delay` samples behind the write index. Each line
+// holds every sample twice, `length` apart, and `top` is the write index plus
+// the length, so a read 1 to `length` samples back never wraps.
+inline float readBehind(const float* line, float top, float delay) noexcept
 {
-    float p = (float) writePos - delay;
-    if (p < 0.0f)
-        p += (float) size;
-    int i = (int) p;
+    const float p = top - delay;
+    const int i = (int) p;
     const float frac = p - (float) i;
-    if (i >= size)
-        i -= size;
-    const int j = i + 1 < size ? i + 1 : 0;
-    return line[i] + (line[j] - line[i]) * frac;
+    return line[i] + (line[i + 1] - line[i]) * frac;
 }
 } // namespace
 
 void RotarySpeaker::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate;
-    const auto size = (size_t) std::ceil(0.03 * sampleRate) + 8;
-    hornLine.assign(size, 0.0f);
-    drumLine.assign(size, 0.0f);
+    lineLength = (int) std::ceil(0.03 * sampleRate) + 8;
+    hornLine.assign((size_t) (2 * lineLength), 0.0f);
+    drumLine.assign((size_t) (2 * lineLength), 0.0f);
 
     hornRampCoeff = (float) (1.0 - std::exp(-1.0 / (0.5 * sampleRate)));
     drumRampCoeff = (float) (1.0 - std::exp(-1.0 / (2.5 * sampleRate)));
@@ -114,7 +110,6 @@ void RotarySpeaker::process(const float* input, float* left, float* right, int n
 RotarySpeaker::Output RotarySpeaker::tick(float x, const RotarySettings& s) noexcept
 {
     const float sr = (float) sampleRate;
-    const int size = (int) hornLine.size();
 
     // Rotor inertia: the horn follows in 0.5 s, the heavier drum in 2.5 s.
     float targetHorn = 0.0f, targetDrum = 0.0f;
@@ -127,9 +122,9 @@ RotarySpeaker::Output RotarySpeaker::tick(float x, const RotarySettings& s) noex
     drumHz += (targetDrum - drumHz) * drumRampCoeff;
 
     hornPhase += hornHz / sampleRate;
-    hornPhase -= std::floor(hornPhase);
+    hornPhase += hornPhase >= 1.0 ? -1.0 : (hornPhase < 0.0 ? 1.0 : 0.0);
     drumPhase -= drumHz / sampleRate;
-    drumPhase -= std::floor(drumPhase);
+    drumPhase += drumPhase < 0.0 ? 1.0 : (drumPhase >= 1.0 ? -1.0 : 0.0);
 
     wobbleAmount += (16.0f * s.wobble * s.wobble - wobbleAmount) * smoothCoeff;
     distance += (s.distance - distance) * smoothCoeff;
@@ -168,8 +163,10 @@ RotarySpeaker::Output RotarySpeaker::tick(float x, const RotarySettings& s) noex
 
     const float hornGain = s.balance < 0.0f ? 1.0f + s.balance : 1.0f;
     const float drumGain = s.balance > 0.0f ? 1.0f - s.balance : 1.0f;
-    hornLine[(size_t) writePos] = hornGain * hornLp;
-    drumLine[(size_t) writePos] = drumGain * drumLp;
+    const float hornIn = hornGain * hornLp;
+    const float drumIn = drumGain * drumLp;
+    hornLine[(size_t) writePos] = hornLine[(size_t) (writePos + lineLength)] = hornIn;
+    drumLine[(size_t) writePos] = drumLine[(size_t) (writePos + lineLength)] = drumIn;
 
     const float w = wobbleAmount;
     const float dep = s.depth;
@@ -190,12 +187,19 @@ RotarySpeaker::Output RotarySpeaker::tick(float x, const RotarySettings& s) noex
     const float td = twoPiF * (float) drumPhase;
     const float sinTh = std::sin(th), cosTh = std::cos(th);
     const float sinTd = std::sin(td), cosTd = std::cos(td);
-    const float m = spread * halfPiF;
-    const float sinM = std::sin(m), cosM = std::cos(m);
+    // The smoothed spread settles to a constant, so its angle is computed only when it moves.
+    if (spread != lastSpread)
+    {
+        lastSpread = spread;
+        const float m = spread * halfPiF;
+        sinM = std::sin(m);
+        cosM = std::cos(m);
+    }
 
     const float hornReflect1 = base + 0.0011f * sr;
     const float hornReflect2 = base + 0.0023f * sr;
     const float drumReflect = base + 0.0016f * sr;
+    const float top = (float) (writePos + lineLength);
     const float* hl = hornLine.data();
     const float* dl = drumLine.data();
 
@@ -211,14 +215,14 @@ RotarySpeaker::Output RotarySpeaker::tick(float x, const RotarySettings& s) noex
         const float f = 0.5f * (1.0f + cosR);
         const float g = 0.5f * (1.0f + cosQ);
 
-        const float direct = readBehind(hl, size, writePos, base + eh * sinR);
+        const float direct = readBehind(hl, top, base + eh * sinR);
         const float micCoeff = micLpCoeffFar + (micLpCoeffNear - micLpCoeffFar) * f * f;
         micLp[mic] += (direct - micLp[mic]) * micCoeff;
         const float hd = micLp[mic];
-        const float h1 = readBehind(hl, size, writePos, hornReflect1 - eh * sinR);
-        const float h2 = readBehind(hl, size, writePos, hornReflect2 + eh * cosR);
-        const float dd = readBehind(dl, size, writePos, base + ed * sinQ);
-        const float d1 = readBehind(dl, size, writePos, drumReflect - ed * sinQ);
+        const float h1 = readBehind(hl, top, hornReflect1 - eh * sinR);
+        const float h2 = readBehind(hl, top, hornReflect2 + eh * cosR);
+        const float dd = readBehind(dl, top, base + ed * sinQ);
+        const float d1 = readBehind(dl, top, drumReflect - ed * sinQ);
 
         out[mic] = norm * (hd * (1.0f - hornDepth * (1.0f - f))
                            + h1 * room * (0.3f + 0.7f * (1.0f - f))
@@ -227,7 +231,7 @@ RotarySpeaker::Output RotarySpeaker::tick(float x, const RotarySettings& s) noex
                            + d1 * 0.5f * room * (1.0f - g));
     }
 
-    writePos = writePos + 1 < size ? writePos + 1 : 0;
+    writePos = writePos + 1 < lineLength ? writePos + 1 : 0;
     return { out[0], out[1] };
 }
 } // namespace rd

@@ -43,7 +43,8 @@ public:
                  const RotarySettings& settings) noexcept;
 
     double sampleRate = 44100.0;
-    std::vector<float> hornLine, drumLine;
+    int lineLength = 0;                   // 30 ms and 8 samples
+    std::vector<float> hornLine, drumLine; // each sample stored twice, lineLength apart
     int writePos = 0;
     double hornPhase = 0.0, drumPhase = 0.0;
     float hornHz = 0.85f, drumHz = 0.7f;
@@ -66,6 +67,9 @@ public:
     float micLp[2] {};
 
 private:
+    float lastSpread = -1.0f;
+    float sinM = 0.0f, cosM = 1.0f;
+
     void designHornPeak(float amount) noexcept;
     Output tick(float x, const RotarySettings& settings) noexcept;
 };

@@ -100,22 +100,34 @@ TEST(DoubleTracker, FlippedCopyCancelsAConstantInput)
 
 TEST(DoubleTracker, SwitchingOnNeverReplaysOldAudio)
 {
-    rd::DoubleTracker adt;
-    adt.prepare(rate, 2);
-    auto s = plainCopy(40.0f);
-    s.feedback = 0.8f;
-    auto loud = Signal::noise(4800, 4, 1.0f);
-    run(adt, s, loud);
+    struct Case
+    {
+        const char* name;
+        bool doubler, rotary;
+    };
+    const Case cases[] = { { "doubler", true, false }, { "cabinet alone", false, true }, { "both", true, true } };
 
-    s.on = false;
-    Signal pause(64);
-    run(adt, s, pause);
+    for (const auto& c : cases)
+    {
+        rd::DoubleTracker adt;
+        adt.prepare(rate, 2);
+        auto s = plainCopy(40.0f);
+        s.feedback = 0.8f;
+        s.on = c.doubler;
+        s.rotaryOn = c.rotary;
+        auto loud = Signal::noise(4800, 4, 1.0f);
+        run(adt, s, loud);
 
-    s.on = true;
-    Signal silence(4800);
-    run(adt, s, silence);
-    EXPECT_EQ(stagetest::peak(silence.channel[0], 0, 4800), 0.0f);
-    EXPECT_EQ(stagetest::peak(silence.channel[1], 0, 4800), 0.0f);
+        auto off = s;
+        off.on = off.rotaryOn = false;
+        Signal pause(64);
+        run(adt, off, pause);
+
+        Signal silence(4800);
+        run(adt, s, silence);
+        EXPECT_EQ(stagetest::peak(silence.channel[0], 0, 4800), 0.0f) << c.name;
+        EXPECT_EQ(stagetest::peak(silence.channel[1], 0, 4800), 0.0f) << c.name;
+    }
 }
 
 TEST(DoubleTracker, FeedbackStaysBoundedAndDiesAway)
