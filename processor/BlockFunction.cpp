@@ -20,10 +20,14 @@ int mainInputChannelCount(const juce::AudioProcessor& processor)
 
 void ResonidaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    juce::ignoreUnused(maximumExpectedSamplesPerBlock);
-
     currentSampleRate.exchange(sampleRate);
-    numChannels.exchange(juce::jlimit(1, 2, mainInputChannelCount(*this)));
+    const int channels = juce::jlimit(1, 2, mainInputChannelCount(*this));
+    numChannels.exchange(channels);
+
+    saturation.prepare(sampleRate, channels, maximumExpectedSamplesPerBlock);
+    echo.prepare(sampleRate, channels);
+
+    prepareModulation(sampleRate);
 
     lastEqMode = -1;
     spectralActive.exchange(false);
@@ -53,6 +57,8 @@ void ResonidaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
 
     readPlayHead(block);
     hostBpm.exchange(block.bpm);
+    readModSourceSettings();
+    block.character = rd::choiceIndex(characterParam);
 
     block.autoGainDb = rd::isOn(autoGainParam) ? computeAutoGainDb() : 0.0f;
     autoGainDb.store(block.autoGainDb, std::memory_order_relaxed);
@@ -83,13 +89,21 @@ void ResonidaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
 
 void ResonidaProcessor::processSubBlock(const BlockContext& block, const SubBlock& sub)
 {
-    juce::ignoreUnused(block);
+    runModulation(block, sub);
+
+    if (block.character > 0)
+        character.process(sub.main.data(), sub.numMain, sub.numSamples, block.character, currentSampleRate.load());
+
+    juce::dsp::AudioBlock<float> view(sub.main.data(), (size_t) sub.numMain, (size_t) sub.numSamples);
+    saturation.process(view, readSaturationSettings(true));
+    echo.process(view, readDelaySettings(true));
+
     applyOutputGain(block, sub);
 }
 
 void ResonidaProcessor::applyOutputGain(const BlockContext& block, const SubBlock& sub)
 {
-    const float levelDb = rd::valueOf(outputParam) + block.autoGainDb;
+    const float levelDb = modulated(rd::outputTarget, rd::valueOf(outputParam)) + block.autoGainDb;
     outputGain.setTargetValue(decibelsToGainOrZero(levelDb));
 
     if (!outputGain.isSmoothing())
@@ -149,7 +163,9 @@ void ResonidaProcessor::readPlayHead(BlockContext& block)
 void ResonidaProcessor::updateLatency(const BlockContext& block)
 {
     juce::ignoreUnused(block);
-    const int latency = 0;
+    int latency = 0;
+    latency += saturation.getLatencySamples(rd::isOn(satParams[rd::SatCol::on]),
+                                            rd::choiceIndex(satParams[rd::SatCol::oversampling]));
     if (latency != getLatencySamples())
         setLatencySamples(latency);
 }
@@ -171,6 +187,7 @@ void ResonidaProcessor::pushInputFeeds(const juce::AudioBuffer<float>& buffer, c
 
 void ResonidaProcessor::publishEndOfBlock(const juce::AudioBuffer<float>& buffer, const BlockContext& block)
 {
+    publishModulation();
     if (block.analyzerOn)
         outputFifo.push(buffer.getArrayOfReadPointers(), block.workingChannels, buffer.getNumSamples());
 }

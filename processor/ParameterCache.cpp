@@ -81,6 +81,7 @@ void ResonidaProcessor::cacheParameterPointers()
     modTargetRanges.reserve(rd::numModTargets);
     for (const auto& target : rd::modulationTargets())
     {
+        modTargetParams[modTargetRanges.size()] = raw(target.paramID);
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(apvts.getParameter(target.paramID));
         jassert(parameter != nullptr);
         modTargetRanges.push_back(parameter != nullptr ? parameter->getNormalisableRange()

@@ -4,6 +4,12 @@
 
 #include "dsp/AnalyzerFifo.h"
 #include "dsp/BandDesign.h"
+#include "dsp/CharacterStage.h"
+#include "dsp/DelaySettings.h"
+#include "dsp/EchoProcessor.h"
+#include "dsp/SatSettings.h"
+#include "dsp/SaturationProcessor.h"
+#include "dsp/ModulationSources.h"
 #include "dsp/ParamTables.h"
 #include "processor/SignalBlock.h"
 
@@ -90,8 +96,12 @@ public:
     int lastEqMode = -1;
     std::atomic<int> numChannels { 2 };
 
+    rd::CharacterStage character;
+
     rd::SatParamTable satParams {};
+    rd::SaturationProcessor saturation;
     rd::DelayParamTable delayParams {};
+    rd::EchoProcessor echo;
     std::atomic<double> hostBpm { 120.0 };
     rd::TapeParamTable tapeParams {};
     rd::AdtParamTable adtParams {};
@@ -99,11 +109,40 @@ public:
 
     rd::ModSourceParamTable modSourceParams {};
     rd::ModRouteParamTable modRouteParams {};
+    using ModSourceSettings = rd::ModSourceSettings;
+    using ModSourceState = rd::ModSourceState;
+    std::array<ModSourceState, rd::numModSources> modSourceStates {};
+    double modSampleRate = 44100.0;
+    juce::Random modRandom; // seeded randomly by its constructor
     std::vector<juce::NormalisableRange<float>> modTargetRanges;
+    std::array<rd::RawValue, rd::numModTargets> modTargetParams {}; // raw value of each target's parameter
     std::array<float, rd::numModTargets> modAmounts {};
     std::array<float, rd::numModTargets> modTargetSums {};
     std::array<std::atomic<float>, rd::numModTargets> modAmountsDisplay {};
     std::array<std::atomic<float>, rd::numModSources> modSourceValues {};
+    std::array<ModSourceSettings, rd::numModSources> modSourceSettings {}; // read once per block
+
+    // Modulation entry points of the block function, in call order:
+    // prepareModulation from prepareToPlay; readModSourceSettings once per
+    // block; runModulation first in every sub-block; publishModulation at the
+    // end of every block (also for an empty block).
+    void prepareModulation(double sampleRate) noexcept;
+    void readModSourceSettings() noexcept;
+    void runModulation(const rd::ModSubBlock& subBlock) noexcept;
+    void runModulation(const BlockContext& block, const SubBlock& sub) noexcept;
+    void publishModulation() noexcept;
+
+    // Plain value of target 0..199 with the current amount applied (audio
+    // thread only) or with the end-of-block copy (any thread).
+    float modulated(int target, float plain) const noexcept;
+    float displayModulated(int target, float plain) const noexcept;
+    // Reads target 0..199's parameter, modulated on the audio thread or plain
+    // for the editor.
+    float targetValue(int target, bool applyModulation) const noexcept;
+
+    // Section settings with modulation applied (audio thread) or plain (editor).
+    rd::SatSettings readSaturationSettings(bool applyModulation) const noexcept;
+    rd::DelaySettings readDelaySettings(bool applyModulation) const noexcept;
 
     rd::RawValue outputParam = nullptr;
     rd::RawValue analyzerParam = nullptr;

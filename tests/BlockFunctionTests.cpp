@@ -112,3 +112,22 @@ TEST(BlockFunction, AnalyzerFeedsFollowTheSwitchAndTheMatchLearnFlag)
         EXPECT_EQ(pending(processor.outputFifo), c.expectedOutput);
     }
 }
+
+TEST(BlockFunction, ARouteOnTheOutputGainMovesTheLevelOfTheProcessedAudio)
+{
+    ResonidaProcessor processor;
+    harness::prepare(processor, 48000.0, 512);
+    harness::setPlain(processor.apvts, "m1_type", 0.0f);   // LFO
+    harness::setPlain(processor.apvts, "m1_shape", 4.0f);  // Square: +1 for the first half cycle
+    harness::setPlain(processor.apvts, "m1_rate", 0.01f);
+    harness::setPlain(processor.apvts, "r1_src", 1.0f);    // Mod 1
+    harness::setPlain(processor.apvts, "r1_dst", (float) rd::outputTarget);
+    harness::setPlain(processor.apvts, "r1_amt", 100.0f);
+
+    auto signal = constantSignal(2, 48000 / 5, 0.1f);
+    harness::processInBlocks(processor, signal, 512);
+
+    EXPECT_NEAR(signal.getSample(0, signal.getNumSamples() - 1), 0.1f * juce::Decibels::decibelsToGain(24.0f), 1e-4f);
+    EXPECT_NEAR(processor.modSourceValues[0].load(), 1.0f, 1e-6f);
+    EXPECT_NEAR(processor.modAmountsDisplay[(size_t) rd::outputTarget].load(), 1.0f, 1e-4f);
+}

@@ -1,0 +1,85 @@
+#include "ProcessorHarness.h"
+
+// The stages in their place in the processor's chain: settings reach them
+// through the parameters and the latency they add is reported to the host.
+
+TEST(Chain, FullMixEchoRepeatsAnImpulseAtItsTimeThroughTheProcessor)
+{
+    ResonidaProcessor processor;
+    harness::prepare(processor, 48000.0, 512);
+    harness::setPlain(processor.apvts, "dlf_on", 1.0f);
+    harness::setPlain(processor.apvts, "dlf_sync", 0.0f); // free, in ms
+    harness::setPlain(processor.apvts, "dlf_time", 250.0f);
+    harness::setPlain(processor.apvts, "dlf_fb", 0.0f);
+
+    juce::AudioBuffer<float> signal(2, 16000);
+    signal.clear();
+    signal.setSample(0, 0, 0.5f);
+    signal.setSample(1, 0, 0.5f);
+    harness::processInBlocks(processor, signal, 512);
+
+    // The time travels through the parameter's normalised value, so it may
+    // land a hair past 250 ms: the repeat peaks at 12000 with at most a trace
+    // interpolated into its neighbour.
+    const float* out = signal.getReadPointer(0);
+    EXPECT_NEAR(out[0], 0.5f, 1e-6f);
+    for (int i = 1; i < 11999; ++i)
+        ASSERT_EQ(out[i], 0.0f) << "sample " << i;
+    const auto* peak = std::max_element(out + 11990, out + 12010,
+                                        [](float a, float b) { return std::abs(a) < std::abs(b); });
+    EXPECT_EQ(peak - out, 12000);
+    EXPECT_GT(std::abs(*peak), 0.05f);
+    EXPECT_LT(std::abs(out[11999]), 0.01f * std::abs(*peak));
+}
+
+TEST(Chain, SaturationOversamplingLatencyIsReportedOnlyWhileTheStageIsOn)
+{
+    ResonidaProcessor processor;
+    harness::prepare(processor, 48000.0, 256);
+    juce::AudioBuffer<float> buffer(2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+
+    processor.processBlock(buffer, midi);
+    EXPECT_EQ(processor.getLatencySamples(), 0);
+
+    harness::setPlain(processor.apvts, "sat_on", 1.0f);
+    harness::setPlain(processor.apvts, "sat_os", 2.0f); // 4x
+    processor.processBlock(buffer, midi);
+    const int latency4x = processor.getLatencySamples();
+    EXPECT_GT(latency4x, 0);
+
+    harness::setPlain(processor.apvts, "sat_os", 0.0f);
+    processor.processBlock(buffer, midi);
+    EXPECT_EQ(processor.getLatencySamples(), 0);
+
+    harness::setPlain(processor.apvts, "sat_os", 2.0f);
+    harness::setPlain(processor.apvts, "sat_on", 0.0f);
+    processor.processBlock(buffer, midi);
+    EXPECT_EQ(processor.getLatencySamples(), 0);
+}
+
+TEST(Chain, CharacterColoursOnlyWhenChosen)
+{
+    for (const int character : { 0, 2 })
+    {
+        ResonidaProcessor processor;
+        harness::prepare(processor, 48000.0, 256);
+        harness::setPlain(processor.apvts, "character", (float) character);
+
+        juce::AudioBuffer<float> signal(2, 4800);
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                signal.setSample(ch, i, 0.8f * std::sin(2.0 * juce::MathConstants<double>::pi * 200.0 * i / 48000.0));
+        juce::AudioBuffer<float> original(signal);
+        harness::processInBlocks(processor, signal, 256);
+
+        double difference = 0.0;
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            difference += std::abs(signal.getSample(0, i) - original.getSample(0, i));
+        if (character == 0)
+            EXPECT_EQ(difference, 0.0);
+        else
+            EXPECT_GT(difference, 1.0);
+    }
+}
