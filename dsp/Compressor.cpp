@@ -1,6 +1,7 @@
 #include "dsp/Compressor.h"
 
-#include "dsp/StageGuards.h"
+#include "dsp/DecibelGain.h"
+#include "dsp/SampleGuard.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,8 @@
 #include "dsp/DoubleTracker.h"
 
-#include "dsp/StageGuards.h"
+#include "dsp/DecibelGain.h"
+#include "dsp/SampleGuard.h"
+#include "dsp/Tanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +14,6 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 constexpr float twoPiF = 6.2831853f;
 } // namespace
-
-DoubleTracker::DoubleTracker()
-{
-    highPass.setType(juce::dsp::LinkwitzRileyFilterType::highpass);
-    lowPass.setType(juce::dsp::LinkwitzRileyFilterType::lowpass);
-}
 
 void DoubleTracker::prepare(double newSampleRate, int newNumChannels)
 {
@@ -31,14 +27,8 @@ void DoubleTracker::prepare(double newSampleRate, int newNumChannels)
         ch.lastOut = 0.0f;
     }
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) chunk, (juce::uint32) numChannels };
-    highPass.prepare(spec);
-    lowPass.prepare(spec);
-    highPass.setType(juce::dsp::LinkwitzRileyFilterType::highpass);
-    lowPass.setType(juce::dsp::LinkwitzRileyFilterType::lowpass);
-    highPass.reset();
-    lowPass.reset();
-    lowEdge = highEdge = -1.0f;
+    highPass.prepare(sampleRate);
+    lowPass.prepare(sampleRate);
 
     writePos = 0;
     smoothedDelayMs = -1.0f;
@@ -87,16 +77,8 @@ void DoubleTracker::process(const AdtSettings& s, float* const* data, int blockC
     const float hi = std::max(s.lowHz, s.highHz);
     const float newLow = lo < 20.0f ? 20.0f : std::min(nyquistLimit, lo);
     const float newHigh = hi < 1.05f * newLow ? 1.05f * newLow : std::min(nyquistLimit, hi);
-    if (newLow != lowEdge)
-    {
-        highPass.setCutoffFrequency(newLow);
-        lowEdge = newLow;
-    }
-    if (newHigh != highEdge)
-    {
-        lowPass.setCutoffFrequency(newHigh);
-        highEdge = newHigh;
-    }
+    highPass.setCutoffFrequency(newLow);
+    lowPass.setCutoffFrequency(newHigh);
 
     for (int start = 0; start < numSamples; start += chunk)
         processChunk(s, data, nc, start, std::min(chunk, numSamples - start));
@@ -164,8 +146,14 @@ void DoubleTracker::processChunk(const AdtSettings& s, float* const* data, int n
             const float x = guardSample(data[ch][start + i]);
             data[ch][start + i] = x;
 
-            const float band = s.bandOnly ? lowPass.processSample(ch, highPass.processSample(ch, x)) : x;
-            line[writePos] = band + s.feedback * std::tanh(state.lastOut);
+            float band = x;
+            if (s.bandOnly)
+            {
+                float below = 0.0f, above = 0.0f, unused = 0.0f;
+                highPass.split(ch, x, below, above);
+                lowPass.split(ch, above, band, unused);
+            }
+            line[writePos] = band + s.feedback * tanhFast(state.lastOut);
 
             float delay = smoothedDelayMs + delayOffset[ch]
                           + modDepthMs * (0.75f * std::sin(twoPiF * ((float) lfoPhase + phaseOffset[ch]))

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_core/juce_core.h>
 
+#include "dsp/LinkwitzRiley.h"
 #include "dsp/RotarySpeaker.h"
 
 #include <atomic>
@@ -36,8 +37,6 @@ struct AdtSettings
 class DoubleTracker
 {
 public:
-    DoubleTracker();
-
     void prepare(double newSampleRate, int newNumChannels);
 
     // One sub-block in place; numChannels is the block's main channel count.
@@ -55,7 +54,8 @@ public:
     int lineSize = 0;
     int writePos = 0;
     Channel channels[2];
-    juce::dsp::LinkwitzRileyFilter<float> highPass, lowPass;
+    LinkwitzRiley highPass; // band low edge (its high output)
+    LinkwitzRiley lowPass;  // band high edge (its low output)
     double lfoPhase = 0.0;
     float driftValue = 0.0f;
     float driftTarget = 0.0f;
@@ -73,7 +73,6 @@ private:
     void processChunk(const AdtSettings& settings, float* const* data, int nc, int start, int n) noexcept;
     void rotaryOnWholeSignal(const AdtSettings& settings, float* const* data, int nc, int start, int n) noexcept;
 
-    float lowEdge = -1.0f, highEdge = -1.0f;
     float copy[2][chunk] {};
     float mono[chunk] {}, left[chunk] {}, right[chunk] {};
 };

@@ -1,6 +1,7 @@
 #include "dsp/RotarySpeaker.h"
 
-#include "dsp/StageGuards.h"
+#include "dsp/SampleGuard.h"
+#include "dsp/Tanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,8 +138,8 @@ RotarySpeaker::Output RotarySpeaker::tick(float x, const RotarySettings& s) noex
         // faded in over the first quarter of the drive range.
         const float k = std::exp(2.76f * drive);
         const float b = 0.3f * drive;
-        const float tb = std::tanh(b);
-        const float shaped = (std::tanh(k * x + b) - tb) * 0.25f / (std::tanh(0.25f * k + b) - tb);
+        const float tb = tanhFast(b);
+        const float shaped = (tanhFast(k * x + b) - tb) * 0.25f / (tanhFast(0.25f * k + b) - tb);
         x += std::min(4.0f * drive, 1.0f) * (shaped - x);
     }
 

@@ -1,6 +1,7 @@
 #include "dsp/TapeProcessor.h"
 
-#include "dsp/StageGuards.h"
+#include "dsp/DecibelGain.h"
+#include "dsp/SampleGuard.h"
 
 #include <algorithm>
 #include <cmath>

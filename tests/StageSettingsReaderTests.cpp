@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "dsp/SettingsReaders.h"
+#include "dsp/FinalStageSettings.h"
 
 #include <array>
+#include <vector>
 
 namespace
 {
@@ -24,8 +25,11 @@ struct FakeTable
 
 struct Modulation
 {
-    rd::ModAmounts amounts {};
-    rd::ModRanges ranges = rd::ModRanges(rd::numModTargets, juce::NormalisableRange<float>(0.0f, 100.0f));
+    std::array<float, rd::numModTargets> amounts {};
+    std::vector<juce::NormalisableRange<float>> ranges =
+        std::vector<juce::NormalisableRange<float>>(rd::numModTargets, juce::NormalisableRange<float>(0.0f, 100.0f));
+
+    rd::ModulationView view() const { return { amounts.data(), ranges.data() }; }
 };
 } // namespace
 
@@ -37,7 +41,7 @@ TEST(StageSettingsReaders, AdtReadsEveryColumnAndScalesPercentages)
     for (int c = 0; c < rd::AdtCol::count; ++c)
         t.set(c, raw[c]);
 
-    const auto s = rd::readAdtSettings(t.pointers);
+    const auto s = rd::readAdtSettings(t.pointers, rd::PlainValues {});
     EXPECT_TRUE(s.on);
     EXPECT_TRUE(s.bandOnly);
     EXPECT_FLOAT_EQ(s.lowHz, 250.0f);
@@ -71,7 +75,7 @@ TEST(StageSettingsReaders, TapeAndCompressorReadTheirColumns)
     const float tapeRaw[rd::TapeCol::count] = { 1, 2.7f, 9, -40, 70, 20, 35, 10, 65 };
     for (int c = 0; c < rd::TapeCol::count; ++c)
         tape.set(c, tapeRaw[c]);
-    const auto ts = rd::readTapeSettings(tape.pointers);
+    const auto ts = rd::readTapeSettings(tape.pointers, rd::PlainValues {});
     EXPECT_TRUE(ts.on);
     EXPECT_EQ(ts.speed, 2);
     EXPECT_FLOAT_EQ(ts.driveDb, 9.0f);
@@ -86,7 +90,7 @@ TEST(StageSettingsReaders, TapeAndCompressorReadTheirColumns)
     const float compRaw[rd::CompCol::count] = { 1, -24, 3, 4, -50, -70, 2, 5, 80, 2, 3, 1, 1, 120, 4, 50, 3, 2, 75 };
     for (int c = 0; c < rd::CompCol::count; ++c)
         comp.set(c, compRaw[c]);
-    const auto cs = rd::readCompSettings(comp.pointers);
+    const auto cs = rd::readCompSettings(comp.pointers, rd::PlainValues {});
     EXPECT_TRUE(cs.on);
     EXPECT_FLOAT_EQ(cs.thresh, -24.0f);
     EXPECT_FLOAT_EQ(cs.ratio, 3.0f);
@@ -141,18 +145,18 @@ TEST(StageSettingsReaders, ModulationMovesOnlyTheModulatedTargets)
     const auto& delayRange = mod.ranges[197];
     const float expectedDelay = delayRange.convertFrom0to1(delayRange.convertTo0to1(18.0f) + 0.1f);
 
-    const auto a = rd::readAdtSettings(adt.pointers, mod.amounts, mod.ranges);
+    const auto a = rd::readAdtSettings(adt.pointers, mod.view());
     EXPECT_NEAR(a.delayMs, expectedDelay, 1.0e-4f);
     EXPECT_NEAR(a.depth, 0.5f, 1.0e-4f);
     EXPECT_NEAR(a.levelDb, -30.0f, 1.0e-4f); // clamped at the bottom of the range
     EXPECT_NEAR(a.rateHz, 0.6f, 1.0e-4f);    // not a modulation target
 
-    const auto t = rd::readTapeSettings(tape.pointers, mod.amounts, mod.ranges);
+    const auto t = rd::readTapeSettings(tape.pointers, mod.view());
     EXPECT_NEAR(t.driveDb, 9.0f, 1.0e-4f);
     EXPECT_NEAR(t.wow, 0.65f, 1.0e-4f);
     EXPECT_NEAR(t.mix, 0.7f, 1.0e-4f);
 
-    const auto c = rd::readCompSettings(comp.pointers, mod.amounts, mod.ranges);
+    const auto c = rd::readCompSettings(comp.pointers, mod.view());
     EXPECT_NEAR(c.thresh, 0.0f, 1.0e-4f);
     EXPECT_NEAR(c.driveDb, -9.0f, 1.0e-4f);
     EXPECT_NEAR(c.mix, 0.5f, 1.0e-4f);
@@ -160,6 +164,5 @@ TEST(StageSettingsReaders, ModulationMovesOnlyTheModulatedTargets)
     // An amount of exactly zero returns the plain value untouched, even outside the range.
     mod.amounts = {};
     adt.set(rd::AdtCol::delay, 75.0f);
-    EXPECT_EQ(rd::readAdtSettings(adt.pointers, mod.amounts, mod.ranges).delayMs, 75.0f);
-    EXPECT_FLOAT_EQ(rd::applyModAmount(1.0e-6f, delayRange, 75.0f), delayRange.convertFrom0to1(1.0f));
+    EXPECT_EQ(rd::readAdtSettings(adt.pointers, mod.view()).delayMs, 75.0f);
 }
