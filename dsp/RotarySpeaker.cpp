@@ -19,6 +19,13 @@ float onePoleCoeff(double hz, double sr)
     return (float) (1.0 - std::exp(-twoPi * std::min(0.45 * sr, hz) / sr));
 }
 
+// min(wanted, limit / hz), dividing only when the limit binds (rarely: only
+// at high depth with a fast rotor).
+inline float excursion(float wanted, float limit, float hz) noexcept
+{
+    return wanted * hz <= limit ? wanted : limit / hz;
+}
+
 // Linear interpolation `delay` samples behind the write index. Each line
 // holds every sample twice, `length` apart, and `top` is the write index plus
 // the length, so a read 1 to `length` samples back never wraps.
@@ -174,8 +181,8 @@ RotarySpeaker::Output RotarySpeaker::tick(float x, const RotarySettings& s) noex
     const float dist = distance;
     // The second bound keeps the delay's rate of change, and so the Doppler
     // pitch shift, below 0.8.
-    const float eh = std::min(w * dep * 0.0004f * sr, 0.8f * sr / (twoPiF * std::max(0.1f, hornHz)));
-    const float ed = std::min(w * dep * 0.00015f * sr, 0.8f * sr / (twoPiF * std::max(0.1f, drumHz)));
+    const float eh = excursion(w * dep * 0.0004f * sr, 0.8f * sr / twoPiF, std::max(0.1f, hornHz));
+    const float ed = excursion(w * dep * 0.00015f * sr, 0.8f * sr / twoPiF, std::max(0.1f, drumHz));
     const float base = 0.0015f * sr + 0.0004f * sr * w;
     const float room = 0.25f + 0.45f * dist;
     const float norm = 1.0f / (1.0f + 0.6f * room);
