@@ -251,3 +251,37 @@ TEST(DoubleTracker, RecoversFromNonFiniteAndHugeInput)
         }
     }
 }
+
+TEST(DoubleTracker, BandOnlyCopiesTheBandWhicheverWayTheEdgesAreGiven)
+{
+    struct Case
+    {
+        double hz;
+        bool passes;
+    };
+    const Case cases[] = { { 100.0, false }, { 1400.0, true }, { 12000.0, false } };
+
+    for (const auto& c : cases)
+    {
+        float copyPeak[2] = {};
+        for (int order = 0; order < 2; ++order)
+        {
+            rd::DoubleTracker adt;
+            adt.prepare(rate, 2);
+            auto s = plainCopy(10.0f);
+            s.bandOnly = true;
+            s.lowHz = order == 0 ? 1000.0f : 2000.0f;
+            s.highHz = order == 0 ? 2000.0f : 1000.0f;
+            const auto input = Signal::sine(24000, c.hz, rate, 1.0f);
+            auto sig = input;
+            run(adt, s, sig);
+            for (int i = 12000; i < 24000; ++i)
+                copyPeak[order] = std::max(copyPeak[order], std::abs(sig.channel[0][(size_t) i] - input.channel[0][(size_t) i]));
+        }
+        EXPECT_EQ(copyPeak[0], copyPeak[1]) << c.hz;
+        if (c.passes)
+            EXPECT_GT(copyPeak[0], 0.6f) << c.hz; // two LR4 skirts, each -2 dB here
+        else
+            EXPECT_LT(copyPeak[0], 0.05f) << c.hz;
+    }
+}
