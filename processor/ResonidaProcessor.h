@@ -3,16 +3,19 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "dsp/AnalyzerFifo.h"
+#include "dsp/BandDesign.h"
 #include "dsp/CharacterStage.h"
+#include "dsp/Compressor.h"
 #include "dsp/DelaySettings.h"
+#include "dsp/DoubleTracker.h"
 #include "dsp/EchoProcessor.h"
 #include "dsp/EqEngine.h"
 #include "dsp/LinearPhaseEq.h"
 #include "dsp/SatSettings.h"
 #include "dsp/SaturationProcessor.h"
 #include "dsp/SpectralDynamics.h"
+#include "dsp/TapeProcessor.h"
 #include "dsp/ModulationSources.h"
-#include "dsp/BandDesign.h"
 #include "dsp/ParamTables.h"
 #include "processor/SignalBlock.h"
 
@@ -118,8 +121,22 @@ public:
     rd::EchoProcessor echo;
     std::atomic<double> hostBpm { 120.0 };
     rd::TapeParamTable tapeParams {};
+    rd::TapeProcessor tape;
     rd::AdtParamTable adtParams {};
+    rd::DoubleTracker doubleTracker;
     rd::CompParamTable compParams {};
+    rd::Compressor compressor;
+
+    // Compressor meters and history rings for the compressor page (one
+    // history entry per 16 samples); written by the audio thread only.
+    rd::CompressorMeters compMeters;
+    std::array<std::atomic<float>, rd::CompressorMeters::historySize>& compHistoryInputDb = compMeters.historyInputDb;
+    std::array<std::atomic<float>, rd::CompressorMeters::historySize>& compHistoryOutputDb = compMeters.historyOutputDb;
+    std::array<std::atomic<float>, rd::CompressorMeters::historySize>& compHistoryGainReductionDb =
+        compMeters.historyGainReductionDb;
+    std::atomic<std::int64_t>& compHistoryWriteCount = compMeters.historyWriteCount;
+    std::atomic<float>& compInputLevelDb = compMeters.inputLevelDb;
+    std::atomic<float>& compGainReductionDb = compMeters.gainReductionDb;
 
     rd::ModSourceParamTable modSourceParams {};
     rd::ModRouteParamTable modRouteParams {};
@@ -158,6 +175,9 @@ public:
     // Section settings with modulation applied (audio thread) or plain (editor).
     rd::SatSettings readSaturationSettings(bool applyModulation) const noexcept;
     rd::DelaySettings readDelaySettings(bool applyModulation) const noexcept;
+    rd::AdtSettings readAdtSettings(bool applyModulation) const noexcept;
+    rd::TapeSettings readTapeSettings(bool applyModulation) const noexcept;
+    rd::CompSettings readCompSettings(bool applyModulation) const noexcept;
 
     rd::RawValue outputParam = nullptr;
     rd::RawValue analyzerParam = nullptr;

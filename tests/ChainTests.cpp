@@ -83,3 +83,68 @@ TEST(Chain, CharacterColoursOnlyWhenChosen)
             EXPECT_GT(difference, 1.0);
     }
 }
+
+namespace
+{
+int reportedLatencyAfterOneBlock(ResonidaProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer(2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+    return processor.getLatencySamples();
+}
+} // namespace
+
+TEST(Chain, CompressorLookaheadIsReportedOnlyForTheFeedForwardDetector)
+{
+    ResonidaProcessor processor;
+    harness::prepare(processor, 48000.0, 64);
+    harness::setPlain(processor.apvts, "comp_on", 1.0f);
+    harness::setPlain(processor.apvts, "comp_look", 5.0f);
+    EXPECT_EQ(reportedLatencyAfterOneBlock(processor), 240);
+
+    harness::setPlain(processor.apvts, "comp_mode", 1.0f); // Feedback
+    EXPECT_EQ(reportedLatencyAfterOneBlock(processor), 0);
+}
+
+// With their mix at 0 the latency-bearing stages must still delay the dry
+// signal by exactly what the host is told, or a host's delay compensation
+// would misalign the track.
+TEST(Chain, DrySignalIsDelayedByExactlyTheReportedLatency)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;
+    };
+    const Case cases[] = {
+        { "tape", { { "tape_on", 1.0f }, { "tape_mix", 0.0f } } },
+        { "compressor lookahead", { { "comp_on", 1.0f }, { "comp_look", 3.0f }, { "comp_mix", 0.0f } } },
+        { "tape and compressor", { { "tape_on", 1.0f }, { "tape_mix", 0.0f }, { "comp_on", 1.0f },
+                                    { "comp_look", 2.0f }, { "comp_mix", 0.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ResonidaProcessor processor;
+        harness::prepare(processor, 48000.0, 256);
+        for (const auto& [id, value] : c.settings)
+            harness::setPlain(processor.apvts, id, value);
+
+        juce::AudioBuffer<float> signal(2, 8192);
+        signal.clear();
+        const int impulseAt = 2000;
+        signal.setSample(0, impulseAt, 0.5f);
+        signal.setSample(1, impulseAt, 0.5f);
+        harness::processInBlocks(processor, signal, 256);
+
+        const int latency = processor.getLatencySamples();
+        EXPECT_GT(latency, 0) << c.name;
+        const float* out = signal.getReadPointer(0);
+        const auto* peak = std::max_element(out, out + signal.getNumSamples(),
+                                            [](float a, float b) { return std::abs(a) < std::abs(b); });
+        EXPECT_EQ(peak - out, impulseAt + latency) << c.name;
+        EXPECT_NEAR(*peak, 0.5f, 1e-3f) << c.name;
+    }
+}
