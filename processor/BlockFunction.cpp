@@ -184,11 +184,6 @@ void ResonidaProcessor::updateLatency(const BlockContext& block)
         setLatencySamples(latency);
 }
 
-float ResonidaProcessor::computeAutoGainDb() const
-{
-    return 0.0f;
-}
-
 void ResonidaProcessor::pushInputFeeds(const juce::AudioBuffer<float>& buffer, const BlockContext& block)
 {
     if (!block.analyzerOn && !matchLearning.load())

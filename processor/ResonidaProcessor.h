@@ -202,7 +202,12 @@ private:
     void takeSidechainView(juce::AudioBuffer<float>& buffer, BlockContext& block);
     void pushInputFeeds(const juce::AudioBuffer<float>& buffer, const BlockContext& block);
     void readPlayHead(BlockContext& block);
-    float computeAutoGainDb() const;
+    float computeAutoGainDb();
+    float estimateAutoGainDb() const;
+    static constexpr size_t autoGainInputCount = 2 + 8 * rd::numBands;
+    std::array<float, autoGainInputCount> autoGainInputs {};
+    float autoGainCachedDb = 0.0f;
+    bool autoGainValid = false;
     void updateLatency(const BlockContext& block);
     void processSubBlock(const BlockContext& block, const SubBlock& sub);
     void applyOutputGain(const BlockContext& block, const SubBlock& sub);
