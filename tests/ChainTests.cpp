@@ -148,3 +148,56 @@ TEST(Chain, DrySignalIsDelayedByExactlyTheReportedLatency)
         EXPECT_NEAR(*peak, 0.5f, 1e-3f) << c.name;
     }
 }
+
+// A burst of NaN, infinity or huge samples must not leave any stage stuck:
+// once the input is clean again, so is the output.
+TEST(Chain, EveryStageRecoversFromABurstOfBadInput)
+{
+    const float bursts[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), 1.0e30f };
+
+    for (const int mode : { 0, 1, 2 })
+        for (const float bad : bursts)
+        {
+            ResonidaProcessor processor;
+            harness::prepare(processor, 48000.0, 256);
+            auto set = [&](const char* id, float v) { harness::setPlain(processor.apvts, id, v); };
+            set("eq_mode", (float) mode);
+            for (int b = 0; b < 4; ++b)
+            {
+                const auto id = [b](const char* s) { return "b" + juce::String(b + 1) + "_" + s; };
+                harness::setPlain(processor.apvts, id("used"), 1.0f);
+                harness::setPlain(processor.apvts, id("gain"), b % 2 == 0 ? 6.0f : -6.0f);
+                harness::setPlain(processor.apvts, id("freq"), 100.0f * (float) std::pow(4.0, b));
+                harness::setPlain(processor.apvts, id("dyn"), b == 1 ? 1.0f : 0.0f);
+                harness::setPlain(processor.apvts, id("spec"), b == 2 ? 1.0f : 0.0f);
+            }
+            set("b3_dyn", 1.0f);
+            set("character", 2.0f);
+            set("sat_on", 1.0f);
+            set("dlf_on", 1.0f);
+            set("tape_on", 1.0f);
+            set("adt_on", 1.0f);
+            set("adt_rot", 1.0f);
+            set("comp_on", 1.0f);
+            set("comp_look", 2.0f);
+            set("auto_gain", 1.0f);
+
+            juce::AudioBuffer<float> signal(2, 48000 * 4);
+            signal.clear();
+            for (int i = 4800; i < 4800 + 300; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    signal.setSample(ch, i, bad);
+            harness::processInBlocks(processor, signal, 256);
+
+            // Echo repeats and tails may ring for a while; after 3 s everything
+            // must be finite and bounded again.
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 48000 * 3; i < signal.getNumSamples(); ++i)
+                {
+                    const float y = signal.getSample(ch, i);
+                    ASSERT_TRUE(std::isfinite(y) && std::abs(y) < 10.0f)
+                        << "mode " << mode << " burst " << bad << " channel " << ch << " sample " << i << " = " << y;
+                }
+        }
+}
