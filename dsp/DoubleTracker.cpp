@@ -121,16 +121,7 @@ void DoubleTracker::processChunk(const AdtSettings& s, float* const* data, int n
 
     for (int i = 0; i < n; ++i)
     {
-        if (driftCountdown < 2)
-        {
-            driftTarget = 2.0f * random.nextFloat() - 1.0f;
-            driftCountdown = driftPeriod;
-        }
-        else
-        {
-            --driftCountdown;
-        }
-        driftValue += (driftTarget - driftValue) * driftStep;
+        const float driftValue = drift.next(random, driftPeriod, driftStep);
 
         lfoPhase += lfoStep;
         lfoPhase -= std::floor(lfoPhase);

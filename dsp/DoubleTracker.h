@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "dsp/LinkwitzRiley.h"
+#include "dsp/RandomDrift.h"
 #include "dsp/RotarySpeaker.h"
 
 #include <atomic>
@@ -57,10 +58,8 @@ public:
     LinkwitzRiley highPass; // band low edge (its high output)
     LinkwitzRiley lowPass;  // band high edge (its low output)
     double lfoPhase = 0.0;
-    float driftValue = 0.0f;
-    float driftTarget = 0.0f;
+    RandomDrift drift;
     float smoothedDelayMs = -1.0f;
-    int driftCountdown = 0;
     juce::Random random;
     bool wasOn = false;
     bool rotaryWasOn = false;

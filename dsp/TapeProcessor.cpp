@@ -110,8 +110,7 @@ void TapeProcessor::clearState() noexcept
         oversampler->reset();
     wowWritePos = 0;
     dryWritePos = 0;
-    drift = 0.0f;
-    driftTarget = 0.0f;
+    drift.centre();
 }
 
 void TapeProcessor::process(const TapeSettings& s, float* const* data, int blockChannels, int numSamples) noexcept
@@ -211,23 +210,14 @@ float TapeProcessor::processChunk(const TapeSettings& s, float* const* data, int
 
     for (int i = 0; i < n; ++i)
     {
-        if (driftCountdown < 2)
-        {
-            driftTarget = 2.0f * random.nextFloat() - 1.0f;
-            driftCountdown = driftPeriod;
-        }
-        else
-        {
-            --driftCountdown;
-        }
-        drift += (driftTarget - drift) * driftStep;
+        const float driftValue = drift.next(random, driftPeriod, driftStep);
 
         wowPhase += wowStep;
         wowPhase -= std::floor(wowPhase);
         flutterPhase += flutterStep;
         flutterPhase -= std::floor(flutterPhase);
 
-        const double offset = (0.7 * std::sin(twoPi * wowPhase) + 0.3 * drift) * wowDepth
+        const double offset = (0.7 * std::sin(twoPi * wowPhase) + 0.3 * driftValue) * wowDepth
                               + std::sin(twoPi * flutterPhase) * flutterDepth;
         double p = (double) (wowWritePos - baseDelaySamples) - offset;
         while (p < 0.0)

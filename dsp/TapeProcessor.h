@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/BandDesign.h"
+#include "dsp/RandomDrift.h"
 #include "parameters/ChoiceLists.h"
 
 #include <array>
@@ -84,9 +85,7 @@ public:
     Channel channels[2];
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     double wowPhase = 0.0, flutterPhase = 0.0;
-    float drift = 0.0f;
-    float driftTarget = 0.0f;
-    int driftCountdown = 0;
+    RandomDrift drift;
     juce::Random random;
     float emphasisCoeff = 0.0f;
     float dcCoeff = 0.0f;
