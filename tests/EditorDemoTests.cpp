@@ -112,18 +112,30 @@ struct DemoMode : testing::Test
     ScopedEnv show { "RESONIDA_SHOW", nullptr };
     ScopedEnv snapshot { "RESONIDA_SNAPSHOT", nullptr };
     ScopedEnv scale { "RESONIDA_SCALE", nullptr };
-    juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                         .getNonexistentChildFile("resonida-demo-test", "");
+    juce::File dir = makeTemporaryDirectory();
     ResonidaProcessor processor;
     std::unique_ptr<ResonidaEditor> editor;
 
-    DemoMode() { dir.createDirectory(); }
+    // Created atomically: CTest runs several test processes side by side.
+    static juce::File makeTemporaryDirectory()
+    {
+        auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                           .getChildFile("resonida-demo-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return {};
+        return juce::File(pattern);
+    }
+
+    void SetUp() override { ASSERT_TRUE(dir.isDirectory()); }
 
     ~DemoMode() override
     {
         editor.reset();
         editortest::pumpMessages();
-        dir.deleteRecursively();
+        if (dir != juce::File())
+            dir.deleteRecursively();
     }
 
     void open() { editor.reset(static_cast<ResonidaEditor*>(processor.createEditorIfNeeded())); }
@@ -157,10 +169,10 @@ TEST(DemoScale, ReadsTheLeadingNumberClampedToOneToFour)
 TEST_F(DemoMode, ShowOpensTheClampedPageWithItsTabAndFocus)
 {
     struct Case { const char* text; int page; int focus; };
+    // (Page 4 has a delayed step of its own and its own test.)
     for (const auto& c : { Case { "9", pageModulation, -1 }, Case { "5", pageModulation, -1 },
                            Case { "-3", pageEq, 3 }, Case { "letters", pageEq, 3 }, Case { "0", pageEq, 3 },
                            Case { "1", pageSaturation, -1 }, Case { " 2", pageDelay, 4 }, Case { "3", pageTape, -1 },
-                           Case { "4", pageCompressor, -1 },
                            Case { "99999999999999999999999", pageModulation, -1 },
                            Case { "-99999999999999999999999", pageEq, 3 } })
     {
@@ -276,6 +288,8 @@ TEST_F(DemoMode, CompressorSceneStartsTheTestSignalAndChangesTheShapesLater)
     EXPECT_EQ(recorder.writes[5], "comp_rshape");
     EXPECT_EQ(recorder.gestures, 0);
     EXPECT_TRUE(editor->compressorPage.isVisible());
+    for (int i = 0; i < numPages; ++i)
+        EXPECT_EQ(editor->moduleTabs[(size_t) i].getToggleState(), i == pageCompressor) << i;
 }
 
 TEST_F(DemoMode, SnapshotReplacesTheFileWithAPngOfTheWholeWindowAtTwiceTheSize)
