@@ -332,6 +332,12 @@ void EqEngine::process(float* const* main, int numChannels, const float* const* 
 
     mainChannels = main;
 
+    bool anyActive = false;
+    for (const auto& band : bands)
+        anyActive |= band.active;
+    if (! anyActive)
+        return;
+
     // The modulation amounts only change between calls.
     std::uint32_t modulatedMask = 0;
     if (modAmounts != nullptr)
@@ -476,31 +482,38 @@ void EqEngine::runDetector(std::size_t b, const float* const* source, int numSou
         }
     }
 
+    // The same section arithmetic as the filters use (states as in the
+    // textbook transposed form, y substituted into their update), so that the
+    // feedback paths are short.
     const BiquadCoeffs c = band.detector;
+    const double c1 = c.b1 - c.a1 * c.b0;
+    const double c2 = c.b2 - c.a2 * c.b0;
     double z1 = band.detectorZ1;
     double z2 = band.detectorZ2;
     double env = band.envelope;
-    const double attack = band.attackCoeff;
-    const double release = band.releaseCoeff;
 
-    // k is the attack coefficient while the level rises above the envelope and
-    // the release coefficient otherwise. It is picked with a mask rather than a
-    // branch, which noise would make unpredictable.
+    // envelope := level + k (envelope - level), k the attack coefficient while
+    // the level rises above the envelope and the release coefficient
+    // otherwise. Both candidates are formed side by side and one is picked
+    // with a mask: no branch for noise to make unpredictable, and the
+    // comparison stays off the envelope's feedback path.
     typedef long long Mask __attribute__((vector_size(16)));
-    const Mask attackBits = (Mask) Lanes { attack, attack };
-    const Mask releaseBits = (Mask) Lanes { release, release };
+    const Lanes coefficients { band.attackCoeff, band.releaseCoeff };
 
     for (int n = 0; n < m; ++n)
     {
         const double x = detectorBuffer[n];
         const double y = c.b0 * x + z1;
-        z1 = c.b1 * x - c.a1 * y + z2;
-        z2 = c.b2 * x - c.a2 * y;
+        const double next = (c1 * x + z2) - c.a1 * z1;
+        z2 = c2 * x - c.a2 * z1;
+        z1 = next;
+
         const double level = std::abs(y);
         const double d = env - level;
+        const Lanes candidates = Lanes { level, level } + coefficients * Lanes { d, d };
         const Mask rising = Lanes { d, d } < Lanes { 0.0, 0.0 };
-        const double k = ((Lanes) ((rising & attackBits) | (~rising & releaseBits)))[0];
-        env = level + k * d;
+        const Mask picked = ((Mask) candidates & rising) | ((Mask) Lanes { candidates[1], candidates[1] } & ~rising);
+        env = ((Lanes) picked)[0];
     }
 
     if (! (z1 * z1 + z2 * z2 + env * env < stateLimitSquared))

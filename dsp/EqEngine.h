@@ -31,6 +31,11 @@ public:
     static constexpr int maxSubBlock = 32;
     static constexpr double rampSeconds = 0.03;
 
+    EqEngine() = default;
+    // Holds pointers into its own bands.
+    EqEngine(const EqEngine&) = delete;
+    EqEngine& operator=(const EqEngine&) = delete;
+
     struct Band
     {
         juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> frequency { 1.0 };
@@ -92,6 +97,8 @@ public:
     // whose amount is exactly 0 returns the value unchanged.
     float modulated(int target, float value) const noexcept;
 
+    // Designs the band from its current ramp values with modulation, dynamic
+    // gain and gain scale applied; clearState also clears its filter state.
     void redesign(std::size_t band, bool clearState) noexcept;
 
     // Filters the first two main channels in place, in engine sub-blocks of

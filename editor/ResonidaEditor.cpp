@@ -86,6 +86,8 @@ ResonidaEditor::ResonidaEditor(ResonidaProcessor& p)
     // not count as a change: tell them once everything is in place.
     sendLookAndFeelChange();
 
+    startDemonstration();
+
     setResizable(true, true);
     setResizeLimits(1240, 600, 2400, 1400);
     setSize(1280, 740);

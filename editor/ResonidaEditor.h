@@ -39,6 +39,14 @@ public:
     // Shows one page; the tabs' states are the caller's business.
     void showPage(int page);
 
+    // Turns on the tab of one page and the others off, without running any
+    // tab handler; showing the page is the caller's business.
+    void selectTab(int page);
+
+    // Writes a PNG of the whole window at the RESONIDA_SCALE scale to path,
+    // replacing only a regular file there. Returns whether it was written.
+    bool writeSnapshot(const juce::String& path);
+
     // The RESET button's menu; each choice asks for confirmation first.
     void showResetMenu();
     void confirmReset(int id);
@@ -110,6 +118,8 @@ private:
     void storeDisplayRange(int dB);
     void updateResolutionBoxVisibility();
     bool anyMenuUsesOurLook() const;
+    // The demonstration scene and snapshot that RESONIDA_SHOW asks for.
+    void startDemonstration();
 
     // Prepared in resized() so that paint() only draws.
     juce::Path titlePath;

@@ -26,6 +26,9 @@ void ResonidaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamp
 
     saturation.prepare(sampleRate, channels, maximumExpectedSamplesPerBlock);
     echo.prepare(sampleRate, channels);
+    tape.prepare(sampleRate, channels);
+    doubleTracker.prepare(sampleRate, channels);
+    compressor.prepare(sampleRate, channels);
     prepareModulation(sampleRate);
     prepareEqualiser(sampleRate, maximumExpectedSamplesPerBlock);
 
@@ -99,6 +102,10 @@ void ResonidaProcessor::processSubBlock(const BlockContext& block, const SubBloc
     juce::dsp::AudioBlock<float> view(sub.main.data(), (size_t) sub.numMain, (size_t) sub.numSamples);
     saturation.process(view, readSaturationSettings(true));
     echo.process(view, readDelaySettings(true));
+    tape.process(readTapeSettings(true), sub.main.data(), sub.numMain, sub.numSamples);
+    doubleTracker.process(readAdtSettings(true), sub.main.data(), sub.numMain, sub.numSamples);
+    compressor.process(readCompSettings(true), sub.main.data(), sub.numMain, sub.sidechain.data(), sub.numSidechain,
+                       sub.numSamples, compMeters);
 
     applyOutputGain(block, sub);
     processSolo(sub);
@@ -170,13 +177,14 @@ void ResonidaProcessor::updateLatency(const BlockContext& block)
         latency += rd::SpectralDynamics::latencySamples;
     latency += saturation.getLatencySamples(rd::isOn(satParams[rd::SatCol::on]),
                                             rd::choiceIndex(satParams[rd::SatCol::oversampling]));
+    if (rd::isOn(tapeParams[rd::TapeCol::on]))
+        latency += tape.latencySamples;
+    if (rd::isOn(compParams[rd::CompCol::on]))
+        latency += rd::Compressor::lookaheadSamples(rd::valueOf(compParams[rd::CompCol::look]),
+                                                    rd::choiceIndex(compParams[rd::CompCol::mode]) == 1,
+                                                    compressor.sampleRate, compressor.lineSize);
     if (latency != getLatencySamples())
         setLatencySamples(latency);
-}
-
-float ResonidaProcessor::computeAutoGainDb() const
-{
-    return 0.0f;
 }
 
 void ResonidaProcessor::pushInputFeeds(const juce::AudioBuffer<float>& buffer, const BlockContext& block)

@@ -39,6 +39,12 @@ void ResonidaProcessor::prepareEqualiser(double sampleRate, int maximumBlockSize
     eqOversampler = makeEqOversampler(oversamplerBlock);
     eqSidechainOversampler = makeEqOversampler(oversamplerBlock);
 
+    // The designer thread must not run while its provider and engines change.
+    linearPhaseEq.stop();
+    linearPhaseEq.setResolution(rd::choiceIndex(lpResParam));
+    linearPhaseEq.setSnapshotProvider([this] { return makeEqSnapshot(); });
+    linearPhaseEq.prepare(sampleRate, maximumBlockSize, numChannels.load());
+
     lastEqMode = -1;
 
     spectralDynamics.prepare(sampleRate);
@@ -57,9 +63,12 @@ void ResonidaProcessor::handleEqMode(BlockContext& block)
         eqEngine2x.reset();
         eqOversampler->reset();
         eqSidechainOversampler->reset();
+        linearPhaseEq.reset();
         lastEqMode = mode;
     }
     block.eqMode = mode;
+    linearPhaseEq.setEnabled(value >= linearPhase);
+    linearPhaseEq.setResolution(rd::choiceIndex(lpResParam));
 
     activeEqEngine().updateBands();
 
@@ -100,8 +109,12 @@ void ResonidaProcessor::processEqualiser(const BlockContext& block, const SubBlo
     }
     else
     {
+        // In Linear Phase the engine still runs its ramps, modulation and
+        // detectors (which feed the designer) without touching the audio.
         eqEngine.process(sub.main.data(), sub.numMain, sub.sidechain.data(), sub.numSidechain, sub.numSamples,
                          block.eqMode == zeroLatency);
+        if (block.eqMode == linearPhase)
+            linearPhaseEq.process(sub.main.data(), sub.numMain, sub.numSamples);
     }
 
     if (block.spectralOn)
@@ -157,5 +170,32 @@ int ResonidaProcessor::equaliserLatency() const
 {
     if (lastEqMode == naturalPhase)
         return (int) std::lround(eqOversampler->getLatencyInSamples());
+    if (lastEqMode == linearPhase)
+        return linearPhaseEq.getLatency();
     return 0;
+}
+
+// Runs on the designer thread: plain parameter values with the display copy
+// of the modulation and the dynamic gains published at the end of the last
+// block, so the responses follow the settings rather than the engine's ramps.
+rd::EqSnapshot ResonidaProcessor::makeEqSnapshot() const
+{
+    rd::EqSnapshot snapshot;
+    snapshot.sampleRate = currentSampleRate.load();
+    snapshot.numChannels = numChannels.load();
+    const float gainScale = rd::valueOf(gainScaleParam) * 0.01f;
+
+    for (int b = 0; b < rd::numBands; ++b)
+    {
+        const auto& row = bandParams[(size_t) b];
+        snapshot.active[b] = rd::isOn(row[rd::BandCol::used]) && ! rd::isOn(row[rd::BandCol::bypass]);
+
+        auto& band = snapshot.bands[b];
+        band = getBandSettings(b);
+        band.freq = displayModulated(3 * b, rd::valueOf(row[rd::BandCol::freq]));
+        band.q = displayModulated(3 * b + 2, rd::valueOf(row[rd::BandCol::q]));
+        const float dynamicGain = band.dynamic ? bandDynamicGainDb[(size_t) b].load(std::memory_order_relaxed) : 0.0f;
+        band.gain = (displayModulated(3 * b + 1, rd::valueOf(row[rd::BandCol::gain])) + dynamicGain) * gainScale;
+    }
+    return snapshot;
 }

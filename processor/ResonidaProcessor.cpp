@@ -25,7 +25,11 @@ ResonidaProcessor::ResonidaProcessor()
     wireEqualiserEngines();
 }
 
-ResonidaProcessor::~ResonidaProcessor() = default;
+ResonidaProcessor::~ResonidaProcessor()
+{
+    // The designer reads the processor; it must be gone before any member is.
+    linearPhaseEq.stop();
+}
 
 juce::AudioProcessorEditor* ResonidaProcessor::createEditor()
 {

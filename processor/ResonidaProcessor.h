@@ -3,16 +3,20 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "dsp/AnalyzerFifo.h"
+#include "dsp/BandDesign.h"
 #include "dsp/BypassDelay.h"
 #include "dsp/CharacterStage.h"
+#include "dsp/Compressor.h"
 #include "dsp/DelaySettings.h"
+#include "dsp/DoubleTracker.h"
 #include "dsp/EchoProcessor.h"
 #include "dsp/EqEngine.h"
+#include "dsp/LinearPhaseEq.h"
 #include "dsp/SatSettings.h"
 #include "dsp/SaturationProcessor.h"
 #include "dsp/SpectralDynamics.h"
+#include "dsp/TapeProcessor.h"
 #include "dsp/ModulationSources.h"
-#include "dsp/BandDesign.h"
 #include "dsp/ParamTables.h"
 #include "processor/SignalBlock.h"
 
@@ -107,6 +111,7 @@ public:
     rd::EqEngine eqEngine2x; // twice the host rate, for Natural Phase
     std::unique_ptr<juce::dsp::Oversampling<float>> eqOversampler;
     std::unique_ptr<juce::dsp::Oversampling<float>> eqSidechainOversampler;
+    rd::LinearPhaseEq linearPhaseEq;
     rd::RawValue eqModeParam = nullptr;
     rd::RawValue lpResParam = nullptr;
     int lastEqMode = -1;
@@ -120,8 +125,22 @@ public:
     rd::EchoProcessor echo;
     std::atomic<double> hostBpm { 120.0 };
     rd::TapeParamTable tapeParams {};
+    rd::TapeProcessor tape;
     rd::AdtParamTable adtParams {};
+    rd::DoubleTracker doubleTracker;
     rd::CompParamTable compParams {};
+    rd::Compressor compressor;
+
+    // Compressor meters and history rings for the compressor page (one
+    // history entry per 16 samples); written by the audio thread only.
+    rd::CompressorMeters compMeters;
+    std::array<std::atomic<float>, rd::CompressorMeters::historySize>& compHistoryInputDb = compMeters.historyInputDb;
+    std::array<std::atomic<float>, rd::CompressorMeters::historySize>& compHistoryOutputDb = compMeters.historyOutputDb;
+    std::array<std::atomic<float>, rd::CompressorMeters::historySize>& compHistoryGainReductionDb =
+        compMeters.historyGainReductionDb;
+    std::atomic<std::int64_t>& compHistoryWriteCount = compMeters.historyWriteCount;
+    std::atomic<float>& compInputLevelDb = compMeters.inputLevelDb;
+    std::atomic<float>& compGainReductionDb = compMeters.gainReductionDb;
 
     rd::ModSourceParamTable modSourceParams {};
     rd::ModRouteParamTable modRouteParams {};
@@ -160,6 +179,9 @@ public:
     // Section settings with modulation applied (audio thread) or plain (editor).
     rd::SatSettings readSaturationSettings(bool applyModulation) const noexcept;
     rd::DelaySettings readDelaySettings(bool applyModulation) const noexcept;
+    rd::AdtSettings readAdtSettings(bool applyModulation) const noexcept;
+    rd::TapeSettings readTapeSettings(bool applyModulation) const noexcept;
+    rd::CompSettings readCompSettings(bool applyModulation) const noexcept;
 
     rd::RawValue outputParam = nullptr;
     rd::RawValue analyzerParam = nullptr;
@@ -169,12 +191,8 @@ public:
 private:
     static BusesProperties declaredBuses();
     void cacheParameterPointers();
-    void prepareBypass(double sampleRate);
-
-    // Input history for host bypass; processBlock feeds it too, so that
-    // engaging bypass continues the signal without a gap.
-    rd::BypassDelay bypassDelay;
     void wireEqualiserEngines();
+    rd::EqSnapshot makeEqSnapshot() const;
 
     // Equaliser stages: modes, spectral dynamics and the solo audition.
     void prepareEqualiser(double sampleRate, int maximumBlockSize);
@@ -189,11 +207,21 @@ private:
     void takeSidechainView(juce::AudioBuffer<float>& buffer, BlockContext& block);
     void pushInputFeeds(const juce::AudioBuffer<float>& buffer, const BlockContext& block);
     void readPlayHead(BlockContext& block);
-    float computeAutoGainDb() const;
+    float computeAutoGainDb();
+    float estimateAutoGainDb() const;
+    static constexpr size_t autoGainInputCount = 2 + 8 * rd::numBands;
+    std::array<float, autoGainInputCount> autoGainInputs {};
+    float autoGainCachedDb = 0.0f;
+    bool autoGainValid = false;
     void updateLatency(const BlockContext& block);
     void processSubBlock(const BlockContext& block, const SubBlock& sub);
     void applyOutputGain(const BlockContext& block, const SubBlock& sub);
     void publishEndOfBlock(const juce::AudioBuffer<float>& buffer, const BlockContext& block);
+
+    // Input history for host bypass; processBlock feeds it too, so that
+    // engaging bypass continues the signal without a gap.
+    void prepareBypass(double sampleRate);
+    rd::BypassDelay bypassDelay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ResonidaProcessor)
 };

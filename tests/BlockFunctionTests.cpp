@@ -131,3 +131,53 @@ TEST(BlockFunction, ARouteOnTheOutputGainMovesTheLevelOfTheProcessedAudio)
     EXPECT_NEAR(processor.modSourceValues[0].load(), 1.0f, 1e-6f);
     EXPECT_NEAR(processor.modAmountsDisplay[(size_t) rd::outputTarget].load(), 1.0f, 1e-4f);
 }
+
+TEST(BlockFunction, AutomaticGainOffsetsTheEqualisersAverageLevelChange)
+{
+    struct Case
+    {
+        const char* name;
+        float placement;
+        bool bypass;
+    };
+    const Case cases[] = { { "stereo", 0.0f, false }, { "left", 1.0f, false }, { "bypassed", 0.0f, true } };
+
+    float stereoOffset = 0.0f;
+    for (const auto& c : cases)
+    {
+        ResonidaProcessor processor;
+        harness::prepare(processor, 48000.0, 256);
+        harness::setPlain(processor.apvts, "auto_gain", 1.0f);
+        harness::setPlain(processor.apvts, "b1_used", 1.0f);
+        harness::setPlain(processor.apvts, "b1_gain", 6.0f);
+        harness::setPlain(processor.apvts, "b1_freq", 1000.0f);
+        harness::setPlain(processor.apvts, "b1_place", c.placement);
+        harness::setPlain(processor.apvts, "b1_bypass", c.bypass ? 1.0f : 0.0f);
+
+        juce::AudioBuffer<float> buffer(2, 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+        const float offset = processor.autoGainDb.load();
+
+        if (c.bypass)
+            EXPECT_EQ(offset, 0.0f) << c.name;
+        else if (c.placement == 0.0f)
+        {
+            EXPECT_LT(offset, -0.1f) << c.name;
+            EXPECT_GT(offset, -6.0f) << c.name;
+            stereoOffset = offset;
+        }
+        else
+            EXPECT_NEAR(offset, 0.5f * stereoOffset, 1e-4f) << c.name;
+    }
+
+    ResonidaProcessor off;
+    harness::prepare(off, 48000.0, 256);
+    harness::setPlain(off.apvts, "b1_used", 1.0f);
+    harness::setPlain(off.apvts, "b1_gain", 6.0f);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    off.processBlock(buffer, midi);
+    EXPECT_EQ(off.autoGainDb.load(), 0.0f);
+}

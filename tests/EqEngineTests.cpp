@@ -339,7 +339,7 @@ TEST(EqEngine, CallLengthsDoNotChangeASteadyResult)
         const int end = std::min((int) lb.size(), block + 256);
         for (int start = block; start < end;)
         {
-            const int n = std::min(end - start, 1 + (int) (rng() % 90));
+            const int n = std::min(end - start, 1 + (int) (rng() % 256));
             float* main[2] = { lb.data() + start, rb.data() + start };
             b.engine.process(main, 2, nullptr, 0, n, true);
             start += n;
