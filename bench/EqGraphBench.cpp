@@ -15,10 +15,13 @@
 // session (bells and shelves, cuts at the ends of the range, a notch); argument
 // 1 cycles through all eight shapes across the range, so band passes and cuts
 // in the middle fill most of the lower half several times over (the worst case).
-//   EqGraphPaint           one full repaint into an image (what paint costs)
-//   EqGraphPaintRescaled   the same after a range change, which redraws the grid layer
-//   EqGraphPrepare         rebuilding every path the repaint draws (the timer's share)
-//   EqGraphTickAndPaint    one timer tick followed by its repaint
+//   EqGraphPaint               one full repaint into an image while the bands stay put
+//                              (band curves, composite and orbs come from their layers)
+//   EqGraphPaintBandsChanged   one full repaint after every band changed (all drawn afresh,
+//                              as while "gain_scale" is dragged)
+//   EqGraphPaintNewRange       one full repaint after a range change (grid layer drawn too)
+//   EqGraphPrepare             rebuilding every path the repaint draws (the timer's share)
+//   EqGraphTickAndPaint        one timer tick followed by its repaint
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -108,16 +111,38 @@ void EqGraphPaint(benchmark::State& state)
     }
 }
 
-void EqGraphPaintRescaled(benchmark::State& state)
+void EqGraphPaintBandsChanged(benchmark::State& state)
+{
+    auto& s = scene(state);
+    float gainScale = 100.0f;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        gainScale = gainScale == 100.0f ? 99.0f : 100.0f;
+        setPlain(s.processor, "gain_scale", gainScale);
+        s.graph->prepareScene();
+        state.ResumeTiming();
+        s.paint();
+        benchmark::DoNotOptimize(s.image.getPixelAt(width / 2, height / 2));
+    }
+    setPlain(s.processor, "gain_scale", 100.0f);
+    s.graph->prepareScene();
+}
+
+void EqGraphPaintNewRange(benchmark::State& state)
 {
     auto& s = scene(state);
     for (auto _ : state)
     {
+        state.PauseTiming();
         s.graph->displayRangeDb = s.graph->displayRangeDb == 12.0f ? 30.0f : 12.0f;
+        s.graph->prepareScene();
+        state.ResumeTiming();
         s.paint();
         benchmark::DoNotOptimize(s.image.getPixelAt(width / 2, height / 2));
     }
     s.graph->displayRangeDb = 12.0f;
+    s.graph->prepareScene();
 }
 
 void EqGraphPrepare(benchmark::State& state)
@@ -143,6 +168,7 @@ void EqGraphTickAndPaint(benchmark::State& state)
 } // namespace
 
 BENCHMARK(EqGraphPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(EqGraphPaintRescaled)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EqGraphPaintBandsChanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EqGraphPaintNewRange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(EqGraphPrepare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(EqGraphTickAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

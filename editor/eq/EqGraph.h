@@ -5,10 +5,12 @@
 
 #include "dsp/BandDesign.h"
 #include "dsp/SpectrumCurve.h"
+#include "editor/eq/EqGraphLayer.h"
 #include "editor/eq/EqGraphMapping.h"
 #include "editor/eq/EqGraphPolyline.h"
 #include "editor/eq/EqGraphScene.h"
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -212,9 +214,9 @@ private:
     void drawAnalyzer(juce::Graphics& g) const;
     void drawMatchCurves(juce::Graphics& g) const;
     void drawSpectralReduction(juce::Graphics& g) const;
-    void drawCurves(juce::Graphics& g) const; // band curves, hint and composite
+    void drawCurves(juce::Graphics& g); // band curves, hint and composite (through their layers)
     void drawPreview(juce::Graphics& g) const;
-    void drawNodes(juce::Graphics& g) const;
+    void drawNodes(juce::Graphics& g);
     void drawMarquee(juce::Graphics& g) const;
     void drawSoloBanner(juce::Graphics& g) const;
     void drawReadout(juce::Graphics& g) const;
@@ -227,6 +229,10 @@ private:
     EqGraphScene scene;
     juce::Image backgroundLayer;
     float backgroundScale = 0.0f;
+    std::array<EqGraphLayer, 24> bandLayers; // by entry of scene.bandCurves
+    EqGraphLayer compositeLayer;
+    std::array<EqGraphLayer, 24> orbLayers; // by entry of scene.nodes
+    juce::Path newFill, newOutline, newLive, newBase;
     // Reused by every response rebuild.
     std::vector<ActiveBand> activeBands;
     std::vector<float> pointX;

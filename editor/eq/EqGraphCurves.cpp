@@ -5,6 +5,7 @@
 #include "editor/eq/EqGraph.h"
 
 #include "editor/GlassPainters.h"
+#include "editor/eq/EqGraphLayer.h"
 #include "processor/ResonidaProcessor.h"
 
 #include <cmath>
@@ -251,24 +252,41 @@ void EqGraph::prepareResponse()
 
     scene.numBandCurves = (int) activeBands.size();
     scene.anyBase = anyBase;
-    scene.compositeLive.clear();
-    scene.compositeBase.clear();
-    for (int i = 0; i < scene.numBandCurves; ++i)
-    {
-        auto& curve = scene.bandCurves[(size_t) i];
-        curve.band = activeBands[(size_t) i].band;
-        curve.bypassed = activeBands[(size_t) i].bypassed;
-        curve.fill.clear();
-        curve.outline.clear();
-    }
-    if (activeBands.empty())
-        return;
+
+    // Paths are built aside and swapped in only when they differ, so that the
+    // version tells the painter which curves need drawing again.
+    auto commitBand = [this](size_t i) {
+        auto& curve = scene.bandCurves[i];
+        const auto& band = activeBands[i];
+        if (curve.band != band.band || curve.bypassed != band.bypassed || curve.fill != newFill
+            || curve.outline != newOutline)
+        {
+            curve.band = band.band;
+            curve.bypassed = band.bypassed;
+            curve.fill.swapWithPath(newFill);
+            curve.outline.swapWithPath(newOutline);
+            ++curve.version;
+        }
+    };
+    auto commitComposite = [this] {
+        if (scene.compositeLive != newLive || scene.compositeBase != newBase)
+        {
+            scene.compositeLive.swapWithPath(newLive);
+            scene.compositeBase.swapWithPath(newBase);
+            ++scene.compositeVersion;
+        }
+    };
+
+    newFill.clear();
+    newOutline.clear();
+    newLive.clear();
+    newBase.clear();
 
     // The curves stop below the Nyquist frequency, where the digital response folds.
     const int n = std::max(2, (int) (w / 2.0f));
     pointX.clear();
     pointHz.clear();
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n && !activeBands.empty(); ++i)
     {
         const float x = (float) i * w / (float) (n - 1);
         const double hz = map.frequencyForX(x);
@@ -279,7 +297,12 @@ void EqGraph::prepareResponse()
     }
     const size_t points = pointX.size();
     if (points == 0)
+    {
+        for (size_t i = 0; i < activeBands.size(); ++i)
+            commitBand(i);
+        commitComposite();
         return;
+    }
     sumLive.assign(points, 0.0f);
     sumBase.assign(points, 0.0f);
     pointY.resize(points);
@@ -303,11 +326,12 @@ void EqGraph::prepareResponse()
             pointY[p] = yOf(live);
         }
 
-        auto& curve = scene.bandCurves[i];
-        curve.fill.startNewSubPath(pointX.front(), mid);
-        polyline.append(curve.fill, pointX.data(), pointY.data(), 0, lastPoint, false);
-        curve.fill.lineTo(pointX.back(), mid);
-        curve.fill.closeSubPath();
+        newFill.clear();
+        newOutline.clear();
+        newFill.startNewSubPath(pointX.front(), mid);
+        polyline.append(newFill, pointX.data(), pointY.data(), 0, lastPoint, false);
+        newFill.lineTo(pointX.back(), mid);
+        newFill.closeSubPath();
 
         // The rim is lit only along the stretches where the band does something.
         for (int p = 0; p <= lastPoint;)
@@ -320,17 +344,19 @@ void EqGraph::prepareResponse()
             int end = p;
             while (end + 1 <= lastPoint && std::abs(pointDb[(size_t) end + 1]) > litThresholdDb)
                 ++end;
-            polyline.append(curve.outline, pointX.data(), pointY.data(), p, end, true);
+            polyline.append(newOutline, pointX.data(), pointY.data(), p, end, true);
             p = end + 1;
         }
+        commitBand(i);
     }
 
     for (size_t p = 0; p < points; ++p)
         pointY[p] = yOf(sumLive[p]);
-    polyline.append(scene.compositeLive, pointX.data(), pointY.data(), 0, lastPoint, true);
+    polyline.append(newLive, pointX.data(), pointY.data(), 0, lastPoint, true);
     for (size_t p = 0; p < points; ++p)
         pointY[p] = yOf(sumBase[p]);
-    polyline.append(scene.compositeBase, pointX.data(), pointY.data(), 0, lastPoint, true);
+    polyline.append(newBase, pointX.data(), pointY.data(), 0, lastPoint, true);
+    commitComposite();
 }
 
 //==============================================================================
@@ -355,6 +381,7 @@ void EqGraph::drawBackgroundLayer(juce::Graphics& g) const
 {
     if (backgroundLayer.isNull())
         return;
+    g.setOpacity(1.0f);
     if (backgroundScale == 1.0f)
         g.drawImageAt(backgroundLayer, 0, 0);
     else
@@ -427,7 +454,7 @@ void EqGraph::drawSpectralReduction(juce::Graphics& g) const
                               (float) getHeight() * 0.5f, 0.9f);
 }
 
-void EqGraph::drawCurves(juce::Graphics& g) const
+void EqGraph::drawCurves(juce::Graphics& g)
 {
     const float h = (float) getHeight();
 
@@ -443,6 +470,7 @@ void EqGraph::drawCurves(juce::Graphics& g) const
     const int emphasised = dragBand >= 0 ? dragBand : hoveredBand >= 0 ? hoveredBand : focusedBand;
     const int solo = soloedBand();
     const bool anySolo = rd::valueOf(processor.soloBandParam) >= 1.0f;
+    const auto visible = getLocalBounds().toFloat();
 
     for (int i = 0; i < scene.numBandCurves; ++i)
     {
@@ -459,17 +487,27 @@ void EqGraph::drawCurves(juce::Graphics& g) const
         else
             intensity = curve.band == emphasised ? 1.0f : isSelected(curve.band) ? 0.8f : 0.5f;
 
-        glass::fillGlassShape(g, curve.fill, curve.outline, colour, h * 0.5f, intensity);
+        // Room for the widest glow stroke and the rim's sheen one pixel above it.
+        const auto area = curve.fill.getBounds().getUnion(curve.outline.getBounds()).expanded(8.0f).getIntersection(visible);
+        bandLayers[(size_t) i].draw(g, area, EqGraphLayer::makeKey(curve.version, curve.band, colour.getARGB(), intensity),
+                                    [&](juce::Graphics& layer) {
+                                        glass::fillGlassShape(layer, curve.fill, curve.outline, colour, h * 0.5f, intensity);
+                                    });
     }
 
-    if (scene.anyBase)
-    {
-        // Where the curve rests while dynamics or modulation move it.
-        g.setColour(juce::Colour(0x50e8edf2u));
-        g.strokePath(scene.compositeBase, juce::PathStrokeType(1.2f));
-    }
-    glass::drawGlow(g, scene.compositeLive, juce::Colour(0xffcfe6ffu), 1.6f, anySolo ? 0.3f : 0.8f);
-    g.setColour(juce::Colour(anySolo ? 0x66f7fbffu : 0xfff7fbffu));
-    g.strokePath(scene.compositeLive,
-                 juce::PathStrokeType(2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    const auto area = scene.compositeLive.getBounds().getUnion(scene.compositeBase.getBounds()).expanded(8.0f).getIntersection(visible);
+    compositeLayer.draw(g, area, EqGraphLayer::makeKey(scene.compositeVersion, anySolo, scene.anyBase),
+                        [&](juce::Graphics& layer) {
+                            if (scene.anyBase)
+                            {
+                                // Where the curve rests while dynamics or modulation move it.
+                                layer.setColour(juce::Colour(0x50e8edf2u));
+                                layer.strokePath(scene.compositeBase, juce::PathStrokeType(1.2f));
+                            }
+                            glass::drawGlow(layer, scene.compositeLive, juce::Colour(0xffcfe6ffu), 1.6f,
+                                            anySolo ? 0.3f : 0.8f);
+                            layer.setColour(juce::Colour(anySolo ? 0x66f7fbffu : 0xfff7fbffu));
+                            layer.strokePath(scene.compositeLive, juce::PathStrokeType(2.2f, juce::PathStrokeType::curved,
+                                                                                       juce::PathStrokeType::rounded));
+                        });
 }

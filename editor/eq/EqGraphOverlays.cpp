@@ -7,6 +7,7 @@
 #include "dsp/DelaySettings.h"
 #include "editor/GlassFonts.h"
 #include "editor/GlassPainters.h"
+#include "editor/eq/EqGraphLayer.h"
 #include "parameters/ChoiceLists.h"
 #include "parameters/ParameterText.h"
 #include "processor/ResonidaProcessor.h"
@@ -186,7 +187,7 @@ void EqGraph::drawPreview(juce::Graphics& g) const
     g.drawText(scene.previewCaption, scene.previewCaptionArea, juce::Justification::centred, false);
 }
 
-void EqGraph::drawNodes(juce::Graphics& g) const
+void EqGraph::drawNodes(juce::Graphics& g)
 {
     const int solo = soloedBand();
     const bool anySolo = rd::valueOf(processor.soloBandParam) >= 1.0f;
@@ -225,14 +226,18 @@ void EqGraph::drawNodes(juce::Graphics& g) const
             }
         }
 
-        glass::drawOrb(g, area, nc, highlighted, node.bypassed || (anySolo && solo != b));
-
-        g.setFont(numberFont);
-        const auto number = juce::String(b + 1);
-        g.setColour(juce::Colour(0x80000000u));
-        g.drawText(number, area.translated(0.0f, 1.0f), juce::Justification::centred, false);
-        g.setColour(juce::Colours::white);
-        g.drawText(number, area, juce::Justification::centred, false);
+        // The orb's halo reaches 1.1 x its size beyond the centre, its shadow 16 px.
+        const bool dimmed = node.bypassed || (anySolo && solo != b);
+        const auto key = EqGraphLayer::makeKey(b, node.centre.x, node.centre.y, size, highlighted, dimmed, nc.getARGB());
+        orbLayers[(size_t) i].draw(g, area.expanded(26.0f), key, [&](juce::Graphics& layer) {
+            glass::drawOrb(layer, area, nc, highlighted, dimmed);
+            layer.setFont(numberFont);
+            const auto number = juce::String(b + 1);
+            layer.setColour(juce::Colour(0x80000000u));
+            layer.drawText(number, area.translated(0.0f, 1.0f), juce::Justification::centred, false);
+            layer.setColour(juce::Colours::white);
+            layer.drawText(number, area, juce::Justification::centred, false);
+        });
     }
 }
 

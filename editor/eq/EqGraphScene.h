@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
 #include <vector>
 
 // Everything the EQ graph draws that takes work to compute: paths, grid lines,
@@ -46,12 +47,14 @@ struct EqGraphScene
         bool bypassed = false;
         juce::Path fill;
         juce::Path outline; // only where the band changes the level by more than 0.05 dB
+        std::uint32_t version = 0; // changes whenever band, fill or outline change
     };
     std::vector<BandCurve> bandCurves; // used bands in index order; empty shows the hint
     int numBandCurves = 0;             // entries in use (the vector keeps its paths between rebuilds)
     bool anyBase = false;
     juce::Path compositeLive;
     juce::Path compositeBase;
+    std::uint32_t compositeVersion = 0;
 
     // Nodes: rebuilt on every tick and after every edit.
     struct Node
