@@ -111,6 +111,8 @@ public:
     juce::String valueReadout(int band) const;
     static juce::String previewCaptionFor(const rd::BandSettings& settings);
     static juce::String soloBannerText(int soloBandNumber);
+    // How often a band's echo rings pulse: the echo's synced or free time.
+    static double echoRingPeriodMs(int sync, double timeMs, double bpm);
 
     // What paint draws, as prepared last.
     const EqGraphScene& preparedScene() const noexcept { return scene; }

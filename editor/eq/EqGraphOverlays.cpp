@@ -61,6 +61,15 @@ juce::String EqGraph::valueReadout(int band) const
     return text;
 }
 
+double EqGraph::echoRingPeriodMs(int sync, double timeMs, double bpm)
+{
+    double periodMs = timeMs;
+    if (sync >= 1 && sync <= 13)
+        periodMs = rd::delaySyncBeats[(size_t) sync] * 60000.0 / std::max(bpm, 20.0);
+    // Faster than this would flicker; slower would hardly read as pulsing.
+    return juce::jlimit(150.0, 2500.0, periodMs);
+}
+
 //==============================================================================
 void EqGraph::preparePreview()
 {
@@ -138,13 +147,7 @@ void EqGraph::prepareNodes()
         const auto& slot = delays.slot[(size_t) b + 1];
         node.echo = slot.on;
         if (node.echo)
-        {
-            double periodMs = slot.timeMs;
-            if (slot.sync >= 1 && slot.sync <= 13)
-                periodMs = rd::delaySyncBeats[(size_t) slot.sync] * 60000.0 / std::max(delays.bpm, 20.0);
-            periodMs = juce::jlimit(150.0, 2500.0, periodMs);
-            node.echoPhase = fraction(nowMs / periodMs);
-        }
+            node.echoPhase = fraction(nowMs / echoRingPeriodMs(slot.sync, slot.timeMs, delays.bpm));
     }
     scene.numNodes = count;
 }
