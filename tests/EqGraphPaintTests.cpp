@@ -1,6 +1,7 @@
 #include "EqGraphTestSupport.h"
 
 #include "editor/GlassPainters.h"
+#include "editor/eq/EqGraphLayer.h"
 #include "editor/eq/EqGraphPolyline.h"
 #include "parameters/ChoiceLists.h"
 
@@ -301,4 +302,38 @@ TEST(EqGraphPolylineTest, KeepsTheCurveWithinTolerance)
     juce::Path flat;
     polyline.append(flat, xs.data(), ys.data(), 0, 199, true);
     EXPECT_EQ(polyline.keptCount(0, 199), 2);
+}
+
+TEST(EqGraphLayerTest, DrawsDirectlyOnChangeThenCopiesWhatStaysTheSame)
+{
+    EqGraphLayer layer;
+    int paints = 0;
+    auto piece = [&paints](juce::Graphics& g) {
+        ++paints;
+        g.setColour(juce::Colour(0x80ff8000u));
+        g.fillEllipse(10.5f, 20.25f, 30.0f, 12.0f); // left end of the area
+        g.fillRect(250.0f, 60.0f, 5.0f, 5.0f);       // right end, beyond a whole cell
+    };
+    const juce::Rectangle<float> area(3.3f, 10.0f, 254.0f, 60.0f);
+
+    auto render = [&](const EqGraphLayer::Key& key) {
+        juce::Image image(juce::Image::ARGB, 300, 100, true);
+        juce::Graphics g(image);
+        g.fillAll(juce::Colour(0xff203040u));
+        layer.draw(g, area, key, piece);
+        return image;
+    };
+
+    const auto direct = render(EqGraphLayer::makeKey(1));
+    EXPECT_EQ(paints, 1);
+    const auto intoLayer = render(EqGraphLayer::makeKey(1));
+    const auto copied = render(EqGraphLayer::makeKey(1));
+    EXPECT_EQ(paints, 2); // once directly, once into the layer, then copied
+    EXPECT_LE(largestChannelDifference(direct, intoLayer), 2);
+    EXPECT_LE(largestChannelDifference(direct, copied), 2);
+    EXPECT_LT(layer.keptPixels(), 255 * 61 / 2); // only the strips with something in them
+
+    render(EqGraphLayer::makeKey(2)); // a new key: drawn directly again
+    EXPECT_EQ(paints, 3);
+    EXPECT_EQ(layer.keptPixels(), 0);
 }

@@ -25,9 +25,14 @@ class ResonidaProcessor;
 // owns is view state (selection, focus, hover, the drag in progress, the
 // display range) and the three spectrum curves its timer feeds.
 //
-// Files: EqGraph.cpp (model, mapping, timer), EqGraphCurves.cpp (grid, spectra,
-// response curves), EqGraphOverlays.cpp (preview, nodes, marquee, banner,
-// read-out), EqGraphEditing.cpp (mouse, wheel, keys), EqGraphMenu.cpp (band menu).
+// Paint only draws: the timer, the edits and the pointer moves prepare the
+// paths it draws (EqGraphScene), and pieces that have not changed are copied
+// from layers (EqGraphLayer).
+//
+// Files: EqGraph.cpp (model, timer), EqGraphMapping.h (coordinates),
+// EqGraphCurves.cpp (grid, spectra, response curves), EqGraphOverlays.cpp
+// (preview, nodes, marquee, banner, read-out), EqGraphEditing.cpp (mouse,
+// wheel, keys), EqGraphMenu.cpp (band menu).
 class EqGraph : public juce::Component, public juce::Timer
 {
 public:
@@ -203,7 +208,7 @@ private:
     void prepareReadout();
     void prepareIfResizedOrRescaled();
     void refreshAfterEdit(); // response, nodes and read-out again, then repaint
-    void refreshOverlays();  // preview, nodes and read-out again, then repaint
+    void refreshOverlays();  // preview and read-out again, then repaint
     void buildAnalyzerPath(const SpectrumCurve& curve, const EqGraphMapping& map, bool closed, juce::Path& path);
     static juce::Path matchCurvePath(const SpectrumCurve& curve, const EqGraphMapping& map);
 

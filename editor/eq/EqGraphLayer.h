@@ -58,14 +58,14 @@ public:
 
         if (!valid)
         {
-            image = juce::Image(juce::Image::ARGB, device.getWidth(), device.getHeight(), true);
+            juce::Image image(juce::Image::ARGB, device.getWidth(), device.getHeight(), true);
             {
                 juce::Graphics layer(image);
                 layer.addTransform(juce::AffineTransform::scale(scale).translated((float) -device.getX(),
                                                                                   (float) -device.getY()));
                 paintPiece(layer);
             }
-            findTiles();
+            keepVisibleStrips(image);
             valid = true;
         }
 
@@ -86,11 +86,10 @@ public:
     {
         valid = false;
         tiles.clear();
-        image = {};
     }
 
-    // Device pixels the last draw copied (for tests).
-    int copiedPixels() const noexcept
+    // Device pixels kept for copying (for tests).
+    int keptPixels() const noexcept
     {
         int n = 0;
         for (const auto& tile : tiles)
@@ -101,36 +100,53 @@ public:
 private:
     // A curve's layer is mostly transparent (a bell spans the whole width but
     // is tall only around its centre), and copying transparent pixels costs as
-    // much as copying visible ones, so only the tiles with something in them
-    // are kept for copying.
-    static constexpr int tileWidth = 64;
-    static constexpr int tileHeight = 16;
+    // much as copying visible ones. So the layer is cut into rows of cells and
+    // only the runs of cells with something in them are kept, each as an image
+    // of its own: less to copy on every paint and less memory held.
+    static constexpr int cellWidth = 64;
+    static constexpr int rowHeight = 16;
 
     struct Tile
     {
-        juce::Image image; // shares the layer's pixels
-        juce::Point<int> offset;
+        juce::Image image;
+        juce::Point<int> offset; // within the layer
     };
 
-    void findTiles()
+    void keepVisibleStrips(const juce::Image& image)
     {
         tiles.clear();
         const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
-        for (int ty = 0; ty < image.getHeight(); ty += tileHeight)
-        {
-            for (int tx = 0; tx < image.getWidth(); tx += tileWidth)
+        auto cellIsEmpty = [&](juce::Rectangle<int> cell) {
+            for (int y = cell.getY(); y < cell.getBottom(); ++y)
             {
-                const auto area = juce::Rectangle<int>(tx, ty, tileWidth, tileHeight).getIntersection(image.getBounds());
-                bool any = false;
-                for (int y = area.getY(); y < area.getBottom() && !any; ++y)
-                {
-                    const auto* row = reinterpret_cast<const juce::PixelARGB*>(pixels.getLinePointer(y));
-                    for (int x = area.getX(); x < area.getRight() && !any; ++x)
-                        any = row[x].getAlpha() != 0;
-                }
-                if (any)
-                    tiles.push_back({ image.getClippedImage(area), area.getPosition() });
+                const auto* row = reinterpret_cast<const juce::PixelARGB*>(pixels.getLinePointer(y));
+                for (int x = cell.getX(); x < cell.getRight(); ++x)
+                    if (row[x].getAlpha() != 0)
+                        return false;
             }
+            return true;
+        };
+
+        for (int top = 0; top < image.getHeight(); top += rowHeight)
+        {
+            int runStart = -1;
+            auto keepRun = [&](int end) {
+                const auto run = juce::Rectangle<int>(runStart, top, end - runStart, rowHeight)
+                                     .getIntersection(image.getBounds());
+                tiles.push_back({ image.getClippedImage(run).createCopy(), run.getPosition() });
+                runStart = -1;
+            };
+            for (int left = 0; left < image.getWidth(); left += cellWidth)
+            {
+                const auto cell = juce::Rectangle<int>(left, top, cellWidth, rowHeight).getIntersection(image.getBounds());
+                const bool visible = !cellIsEmpty(cell);
+                if (visible && runStart < 0)
+                    runStart = left;
+                else if (!visible && runStart >= 0)
+                    keepRun(left);
+            }
+            if (runStart >= 0)
+                keepRun(image.getWidth());
         }
     }
 
@@ -144,9 +160,8 @@ private:
     static std::uint32_t toWord(std::uint32_t v) { return v; }
     static std::uint32_t toWord(bool v) { return v ? 1u : 0u; }
 
-    juce::Image image;
     std::vector<Tile> tiles;
-    bool valid = false; // image and tiles hold the piece of the last paint
+    bool valid = false; // the tiles hold the piece of the last paint
     Key lastKey {};
     float lastScale = 0.0f;
     juce::Rectangle<int> lastArea;
