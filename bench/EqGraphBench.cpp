@@ -79,6 +79,7 @@ struct Scene
         graph = std::make_unique<EqGraph>(processor);
         graph->stopTimer();
         graph->setSize(width, height);
+        graph->setVisible(true);
         graph->timerCallback();
         graph->setSelection({ 2, 4 }, 2);
         graph->hoveredBand = 2;

@@ -337,3 +337,48 @@ TEST(EqGraphLayerTest, DrawsDirectlyOnChangeThenCopiesWhatStaysTheSame)
     EXPECT_EQ(paints, 3);
     EXPECT_EQ(layer.keptPixels(), 0);
 }
+
+TEST_F(EqGraphScenePreparation, TheTimerFeedsTheAnalyzerOnItsOwnScale)
+{
+    harness::prepare(processor, 48000.0, 512);
+    setPlain("analyzer", 1.0f);
+    // A full-scale sine on a bin centre of the 4096-point analysis.
+    const double hz = 85.0 * 48000.0 / 4096.0;
+    juce::AudioBuffer<float> sine(2, 8192);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < sine.getNumSamples(); ++i)
+            sine.setSample(ch, i, (float) std::sin(juce::MathConstants<double>::twoPi * hz * i / 48000.0));
+    harness::processInBlocks(processor, sine, 512);
+    graph.timerCallback();
+
+    const auto& scene = graph.preparedScene();
+    ASSERT_TRUE(scene.analyzerOn);
+    EXPECT_DOUBLE_EQ(graph.inputCurve.sampleRate, 48000.0);
+    // 0 dB sits 6/102 of the height below the top, whatever the display range.
+    for (const float range : { 3.0f, 30.0f })
+    {
+        graph.displayRangeDb = range;
+        graph.prepareScene();
+        EXPECT_NEAR(scene.inputSpectrum.getBounds().getY(), height * 6.0f / 102.0f, 1.5f) << range;
+        EXPECT_FALSE(scene.outputSpectrum.isEmpty());
+    }
+
+    // Without new audio the curves fall on every tick.
+    const float before = scene.inputSpectrum.getBounds().getY();
+    for (int i = 0; i < 10; ++i)
+        graph.timerCallback();
+    EXPECT_GT(scene.inputSpectrum.getBounds().getY(), before + 2.0f);
+}
+
+TEST_F(EqGraphScenePreparation, AHiddenGraphKeepsFeedingItsCurvesAndCatchesUpWhenShown)
+{
+    graph.setVisible(false);
+    useBand(0, bell, 1000.0f, 6.0f);
+    graph.inputCurve.curveDb.assign(graph.inputCurve.curveDb.size(), -60.0f);
+    graph.timerCallback();
+    EXPECT_EQ(graph.inputCurve.curveDb[100], -61.5f); // drained: no new audio, so it fell
+    EXPECT_EQ(graph.preparedScene().numBandCurves, 0);
+
+    graph.setVisible(true);
+    EXPECT_EQ(graph.preparedScene().numBandCurves, 1);
+}

@@ -97,6 +97,7 @@ struct GraphFixture : testing::Test
     {
         graph.stopTimer(); // the tests drive every tick themselves
         graph.setSize(width, height);
+        graph.setVisible(true);
         graph.onFocusChanged = [this](int band) { focusNotifications.push_back(band); };
     }
 

@@ -234,9 +234,20 @@ void EqGraph::timerCallback()
     referenceCurve.update(processor.sidechainFifo);
 
     // The graph polls: whatever changed the parameters (host, presets, other
-    // panels) shows from here.
-    prepareScene();
-    repaint();
+    // panels) shows from here. The curves above are fed on every tick (the
+    // match panel learns through them); the drawing is prepared only while
+    // the graph is on show.
+    if (isVisible())
+    {
+        prepareScene();
+        repaint();
+    }
+}
+
+void EqGraph::visibilityChanged()
+{
+    if (isVisible())
+        prepareScene();
 }
 
 void EqGraph::resized()
