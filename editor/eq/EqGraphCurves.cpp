@@ -1,0 +1,513 @@
+// The EQ graph's lower layers: background, grid and labels, the analyzer,
+// the learned match curves, the spectral reduction curve and the response
+// curves of the bands with their composite.
+
+#include "editor/eq/EqGraph.h"
+
+#include "editor/GlassPainters.h"
+#include "editor/eq/EqGraphLayer.h"
+#include "processor/ResonidaProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double labelledHz[] = { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 };
+constexpr float litThresholdDb = 0.05f; // a band's rim is lit only where it changes the level more than this
+
+juce::String frequencyLabel(double hz)
+{
+    return hz < 1000.0 ? juce::String((int) hz) : juce::String((int) (hz / 1000.0)) + "k";
+}
+
+juce::String levelLabel(int i, float step)
+{
+    const int dB = (int) ((float) i * step);
+    return i > 0 ? "+" + juce::String(dB) : juce::String(dB);
+}
+
+// Level of a cascade in dB at one frequency, floored at -180 dB.
+float cascadeDb(const rd::BiquadCascade& cascade, double hz, double sampleRate)
+{
+    double magnitude = 1.0;
+    for (int s = 0; s < cascade.numSections; ++s)
+        magnitude *= cascade.sections[s].magnitudeAt(hz, sampleRate);
+    return (float) (20.0 * std::log10(std::max(1e-9, magnitude)));
+}
+
+double safeRate(double rate) { return rate > 0.0 && std::isfinite(rate) ? rate : 44100.0; }
+} // namespace
+
+//==============================================================================
+void EqGraph::prepareGrid()
+{
+    const auto map = mapping();
+    const float w = map.width;
+    const float h = map.height;
+    const auto grid = EqGridScale::forRange(map.rangeDb);
+
+    scene.width = getWidth();
+    scene.height = getHeight();
+    scene.rangeDb = map.rangeDb;
+    backgroundLayer = {};
+    scene.minorLines.clear();
+    scene.majorLines.clear();
+    scene.frequencyLabels.clear();
+    scene.levelLabels.clear();
+
+    // One-pixel lines on whole pixels keep the grid crisp.
+    auto vertical = [&](std::vector<juce::Rectangle<float>>& lines, double hz) {
+        if (h > 0.0f)
+            lines.push_back({ std::round(map.xForFrequency(hz)), 0.0f, 1.0f, h });
+    };
+    auto horizontal = [&](std::vector<juce::Rectangle<float>>& lines, double dB) {
+        if (w > 0.0f)
+            lines.push_back({ 0.0f, std::round(map.yForGain(dB)), w, 1.0f });
+    };
+    auto isLabelled = [](double hz) {
+        for (const double l : labelledHz)
+            if (std::abs(hz - l) < 0.5)
+                return true;
+        return false;
+    };
+
+    for (const double decade : { 10.0, 100.0, 1000.0, 10000.0 })
+        for (int m = 1; m <= 9 && decade * m <= 30000.0; ++m)
+            if (!isLabelled(decade * m))
+                vertical(scene.minorLines, decade * m);
+    for (int j = -grid.count; j < grid.count; ++j)
+        for (int s = 1; s < grid.subdivisions; ++s)
+            horizontal(scene.minorLines, ((double) j + (double) s / grid.subdivisions) * grid.stepDb);
+
+    for (const double hz : labelledHz)
+        vertical(scene.majorLines, hz);
+    for (int i = -grid.count; i <= grid.count; ++i)
+        if (i != 0)
+            horizontal(scene.majorLines, (double) i * grid.stepDb);
+
+    scene.zeroLine = w > 0.0f ? juce::Rectangle<float>(0.0f, std::round(h * 0.5f), w, 1.0f) : juce::Rectangle<float>();
+
+    for (const double hz : labelledHz)
+        scene.frequencyLabels.push_back({ frequencyLabel(hz), { map.xForFrequency(hz) + 3.0f, h - 16.0f, 40.0f, 14.0f } });
+    for (int i = -grid.count; i <= grid.count; ++i)
+        scene.levelLabels.push_back(
+            { levelLabel(i, grid.stepDb), { w - 34.0f, map.yForGain((double) i * grid.stepDb) - 7.0f, 30.0f, 14.0f } });
+}
+
+//==============================================================================
+void EqGraph::buildAnalyzerPath(const SpectrumCurve& curve, const EqGraphMapping& map, bool closed, juce::Path& path)
+{
+    const float w = map.width;
+    const float h = map.height;
+    const double binsPerHz = (double) SpectrumCurve::fftSize / safeRate(curve.sampleRate);
+    const float* levels = curve.curveDb.data();
+    constexpr int lastBin = SpectrumCurve::numBins - 1;
+
+    pointX.clear();
+    pointY.clear();
+    for (int column = 0; (float) column <= w; column += 2)
+    {
+        const float x = (float) column;
+        const double lo = map.frequencyForX(x - 1.0f);
+        const double hi = map.frequencyForX(x + 1.0f);
+
+        double v = SpectrumCurve::floorDb;
+        if (binsPerHz * (hi - lo) < 1.0)
+        {
+            // Less than one bin per column: interpolate between the two nearest bins.
+            const double p = juce::jlimit(0.0, (double) lastBin, binsPerHz * (lo + hi) * 0.5);
+            const int i0 = (int) std::floor(p);
+            const int i1 = std::min(i0, lastBin - 1) + 1;
+            v = levels[i0] + (levels[i1] - levels[i0]) * (p - i0);
+        }
+        else
+        {
+            // Several bins per column: the loudest, so narrow peaks do not vanish.
+            const int i0 = juce::jlimit(0, lastBin, (int) std::floor(binsPerHz * lo));
+            const int i1 = juce::jlimit(0, lastBin, (int) std::ceil(binsPerHz * hi));
+            for (int i = i0; i <= i1; ++i)
+                v = std::max(v, (double) levels[i]);
+        }
+        // +4.5 dB per octave around 1 kHz, so music reads roughly flat.
+        v += 4.5 * std::log2(std::sqrt(lo * hi) / 1000.0);
+        pointX.push_back(x);
+        pointY.push_back(juce::jlimit(0.0f, h, map.yForAnalyzerDb(v)));
+    }
+
+    path.clear();
+    if (pointX.empty())
+        return;
+    const int last = (int) pointX.size() - 1;
+    if (closed)
+    {
+        path.startNewSubPath(pointX.front(), h);
+        polyline.append(path, pointX.data(), pointY.data(), 0, last, false);
+        path.lineTo(w, h);
+        path.closeSubPath();
+    }
+    else
+    {
+        polyline.append(path, pointX.data(), pointY.data(), 0, last, true);
+    }
+}
+
+juce::Path EqGraph::matchCurvePath(const SpectrumCurve& curve, const EqGraphMapping& map)
+{
+    juce::Path path;
+    for (int column = 0; (float) column <= map.width; column += 3)
+    {
+        const float x = (float) column;
+        const double fc = map.frequencyForX(x);
+        const double v = curve.averageDb(fc / 1.06, fc * 1.06) + 4.5 * std::log2(fc / 1000.0);
+        const float y = juce::jlimit(0.0f, map.height, map.yForAnalyzerDb(v));
+        if (column == 0)
+            path.startNewSubPath(x, y);
+        else
+            path.lineTo(x, y);
+    }
+    return path;
+}
+
+void EqGraph::prepareSpectra()
+{
+    const auto map = mapping();
+
+    scene.analyzerOn = rd::isOn(processor.analyzerParam);
+    scene.inputSpectrum.clear();
+    scene.outputSpectrum.clear();
+    if (scene.analyzerOn)
+    {
+        buildAnalyzerPath(inputCurve, map, false, scene.inputSpectrum);
+        buildAnalyzerPath(outputCurve, map, true, scene.outputSpectrum);
+    }
+
+    scene.referenceMatchShown = showMatchCurves && referenceCurve.learnedFrames >= 1;
+    scene.inputMatchShown = showMatchCurves && inputCurve.learnedFrames >= 1;
+    scene.referenceMatch = scene.referenceMatchShown ? matchCurvePath(referenceCurve, map) : juce::Path();
+    scene.inputMatch = scene.inputMatchShown ? matchCurvePath(inputCurve, map) : juce::Path();
+
+    scene.spectralOn = processor.spectralActive.load();
+    scene.spectralFill.clear();
+    scene.spectralOutline.clear();
+    if (scene.spectralOn)
+    {
+        const auto& sd = processor.spectralDynamics;
+        constexpr int lastBin = rd::SpectralDynamics::numBins - 1;
+        const double binsPerHz = (double) rd::SpectralDynamics::frameSize / safeRate(sd.sampleRate.load());
+        const float mid = map.height * 0.5f;
+
+        scene.spectralFill.startNewSubPath(0.0f, mid);
+        for (int column = 0; (float) column <= map.width; column += 2)
+        {
+            const float x = (float) column;
+            const double p = juce::jlimit(0.0, (double) lastBin, binsPerHz * map.frequencyForX(x));
+            const int i0 = (int) std::floor(p);
+            const int i1 = std::min(i0, lastBin - 1) + 1;
+            const float a = sd.reductionDb[(size_t) i0].load(std::memory_order_relaxed);
+            const float b = sd.reductionDb[(size_t) i1].load(std::memory_order_relaxed);
+            const double v = a + (b - a) * (p - i0);
+            const float y = juce::jlimit(0.0f, map.height, map.yForGain(v));
+            scene.spectralFill.lineTo(x, y);
+            if (column == 0)
+                scene.spectralOutline.startNewSubPath(x, y);
+            else
+                scene.spectralOutline.lineTo(x, y);
+        }
+        scene.spectralFill.lineTo(map.width, mid);
+        scene.spectralFill.closeSubPath();
+    }
+}
+
+//==============================================================================
+void EqGraph::prepareResponse()
+{
+    const auto map = mapping();
+    const float w = map.width;
+    const float h = map.height;
+    const float mid = h * 0.5f;
+    const double sr = safeRate(processor.currentSampleRate.load());
+    const double scale = gainScaleFactor();
+
+    activeBands.clear();
+    bool anyBase = false;
+    for (int b = 0; b < rd::numBands; ++b)
+    {
+        if (!isUsed(b))
+            continue;
+        ActiveBand band;
+        band.band = b;
+        band.live = rd::designBand(displaySettings(b), sr);
+        auto rest = processor.getBandSettings(b);
+        rest.gain *= scale;
+        rest.range *= scale;
+        band.base = rd::designBand(rest, sr);
+        band.bypassed = isBypassed(b);
+        activeBands.push_back(band);
+
+        bool modulated = false;
+        for (int t = 3 * b; t < 3 * b + 3; ++t)
+            modulated = modulated || processor.modAmountsDisplay[(size_t) t].load(std::memory_order_relaxed) != 0.0f;
+        anyBase = anyBase || (!band.bypassed && (isEffectivelyDynamic(b) || modulated));
+    }
+
+    scene.numBandCurves = (int) activeBands.size();
+    scene.anyBase = anyBase;
+
+    // Paths are built aside and swapped in only when they differ, so that the
+    // version tells the painter which curves need drawing again.
+    auto commitBand = [this](size_t i) {
+        auto& curve = scene.bandCurves[i];
+        const auto& band = activeBands[i];
+        if (curve.band != band.band || curve.bypassed != band.bypassed || curve.fill != newFill
+            || curve.outline != newOutline)
+        {
+            curve.band = band.band;
+            curve.bypassed = band.bypassed;
+            curve.fill.swapWithPath(newFill);
+            curve.outline.swapWithPath(newOutline);
+            ++curve.version;
+        }
+    };
+    auto commitComposite = [this] {
+        if (scene.compositeLive != newLive || scene.compositeBase != newBase)
+        {
+            scene.compositeLive.swapWithPath(newLive);
+            scene.compositeBase.swapWithPath(newBase);
+            ++scene.compositeVersion;
+        }
+    };
+
+    newFill.clear();
+    newOutline.clear();
+    newLive.clear();
+    newBase.clear();
+
+    // The curves stop below the Nyquist frequency, where the digital response folds.
+    const int n = std::max(2, (int) (w / 2.0f));
+    pointX.clear();
+    pointHz.clear();
+    for (int i = 0; i < n && !activeBands.empty(); ++i)
+    {
+        const float x = (float) i * w / (float) (n - 1);
+        const double hz = map.frequencyForX(x);
+        if (hz >= sr * 0.5)
+            break;
+        pointX.push_back(x);
+        pointHz.push_back(hz);
+    }
+    const size_t points = pointX.size();
+    if (points == 0)
+    {
+        for (size_t i = 0; i < activeBands.size(); ++i)
+            commitBand(i);
+        commitComposite();
+        return;
+    }
+    sumLive.assign(points, 0.0f);
+    sumBase.assign(points, 0.0f);
+    pointY.resize(points);
+    pointDb.resize(points);
+
+    auto yOf = [&](float dB) { return juce::jlimit(-2.0f, h + 2.0f, map.yForGain(dB)); };
+    const int lastPoint = (int) points - 1;
+
+    for (size_t i = 0; i < activeBands.size(); ++i)
+    {
+        const auto& band = activeBands[i];
+        for (size_t p = 0; p < points; ++p)
+        {
+            const float live = cascadeDb(band.live, pointHz[p], sr);
+            if (!band.bypassed)
+            {
+                sumLive[p] += live;
+                sumBase[p] += anyBase ? cascadeDb(band.base, pointHz[p], sr) : live;
+            }
+            pointDb[p] = live;
+            pointY[p] = yOf(live);
+        }
+
+        newFill.clear();
+        newOutline.clear();
+        newFill.startNewSubPath(pointX.front(), mid);
+        polyline.append(newFill, pointX.data(), pointY.data(), 0, lastPoint, false);
+        newFill.lineTo(pointX.back(), mid);
+        newFill.closeSubPath();
+
+        // The rim is lit only along the stretches where the band does something.
+        for (int p = 0; p <= lastPoint;)
+        {
+            if (std::abs(pointDb[(size_t) p]) <= litThresholdDb)
+            {
+                ++p;
+                continue;
+            }
+            int end = p;
+            while (end + 1 <= lastPoint && std::abs(pointDb[(size_t) end + 1]) > litThresholdDb)
+                ++end;
+            polyline.append(newOutline, pointX.data(), pointY.data(), p, end, true);
+            p = end + 1;
+        }
+        commitBand(i);
+    }
+
+    for (size_t p = 0; p < points; ++p)
+        pointY[p] = yOf(sumLive[p]);
+    polyline.append(newLive, pointX.data(), pointY.data(), 0, lastPoint, true);
+    for (size_t p = 0; p < points; ++p)
+        pointY[p] = yOf(sumBase[p]);
+    polyline.append(newBase, pointX.data(), pointY.data(), 0, lastPoint, true);
+    commitComposite();
+}
+
+//==============================================================================
+void EqGraph::renderBackgroundLayer(float pixelScale)
+{
+    backgroundScale = pixelScale;
+    const int w = juce::roundToInt((float) getWidth() * pixelScale);
+    const int h = juce::roundToInt((float) getHeight() * pixelScale);
+    if (w <= 0 || h <= 0)
+    {
+        backgroundLayer = {};
+        return;
+    }
+    // Opaque: the background fill covers every pixel, and an opaque layer is copied rather than blended.
+    backgroundLayer = juce::Image(juce::Image::RGB, w, h, false);
+    juce::Graphics g(backgroundLayer);
+    g.addTransform(juce::AffineTransform::scale(pixelScale));
+    drawGridAndLabels(g);
+}
+
+void EqGraph::drawBackgroundLayer(juce::Graphics& g) const
+{
+    if (backgroundLayer.isNull())
+        return;
+    g.setOpacity(1.0f);
+    if (backgroundScale == 1.0f)
+        g.drawImageAt(backgroundLayer, 0, 0);
+    else
+        g.drawImageTransformed(backgroundLayer, juce::AffineTransform::scale(1.0f / backgroundScale));
+}
+
+void EqGraph::drawGridAndLabels(juce::Graphics& g) const
+{
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+    const auto bounds = juce::Rectangle<float>(0.0f, 0.0f, w, h);
+
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff1e2632u), w * 0.5f, 0.0f, juce::Colour(0xff0a0d12u),
+                                           w * 0.5f, h, false));
+    g.fillRect(bounds);
+
+    g.setColour(juce::Colour(0x0bffffffu));
+    for (const auto& line : scene.minorLines)
+        g.fillRect(line);
+    g.setColour(juce::Colour(0x1effffffu));
+    for (const auto& line : scene.majorLines)
+        g.fillRect(line);
+    g.setColour(juce::Colour(0x40ffffffu));
+    g.fillRect(scene.zeroLine);
+
+    if (w > 0.0f)
+        glass::drawVignette(g, bounds);
+
+    g.setFont(juce::Font(11.0f));
+    g.setColour(juce::Colour(0x80ffffffu));
+    for (const auto& label : scene.frequencyLabels)
+        g.drawText(label.text, label.area, juce::Justification::centredLeft, false);
+    for (const auto& label : scene.levelLabels)
+        g.drawText(label.text, label.area, juce::Justification::centredRight, false);
+}
+
+void EqGraph::drawAnalyzer(juce::Graphics& g) const
+{
+    if (!scene.analyzerOn)
+        return;
+
+    g.setColour(juce::Colour(0x38ffffffu));
+    g.strokePath(scene.inputSpectrum, juce::PathStrokeType(1.0f));
+
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0x5532a0ffu), 0.0f, 0.0f, juce::Colour(0x05bf5af2u), 0.0f,
+                                           (float) getHeight(), false));
+    g.fillPath(scene.outputSpectrum);
+    glass::drawGlow(g, scene.outputSpectrum, juce::Colour(0xff3aa0ffu), 0.8f, 0.5f);
+    g.setColour(juce::Colour(0x9064b4ffu));
+    g.strokePath(scene.outputSpectrum, juce::PathStrokeType(1.0f));
+}
+
+void EqGraph::drawMatchCurves(juce::Graphics& g) const
+{
+    auto draw = [&g](const juce::Path& path, juce::Colour colour) {
+        glass::drawGlow(g, path, colour, 1.2f, 0.8f);
+        g.setColour(colour);
+        g.strokePath(path, juce::PathStrokeType(1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    };
+    if (scene.referenceMatchShown)
+        draw(scene.referenceMatch, juce::Colour(0xffff9f0au));
+    if (scene.inputMatchShown)
+        draw(scene.inputMatch, juce::Colour(0xff64d2ffu));
+}
+
+void EqGraph::drawSpectralReduction(juce::Graphics& g) const
+{
+    if (scene.spectralOn)
+        glass::fillGlassShape(g, scene.spectralFill, scene.spectralOutline, juce::Colour(0xffff375fu),
+                              (float) getHeight() * 0.5f, 0.9f);
+}
+
+void EqGraph::drawCurves(juce::Graphics& g)
+{
+    const float h = (float) getHeight();
+
+    if (scene.numBandCurves == 0)
+    {
+        g.setColour(juce::Colour(0x99ffffffu));
+        g.setFont(juce::Font(15.0f));
+        g.drawText("Double-click anywhere to add a band", getLocalBounds().toFloat(), juce::Justification::centred,
+                   false);
+        return;
+    }
+
+    const int emphasised = dragBand >= 0 ? dragBand : hoveredBand >= 0 ? hoveredBand : focusedBand;
+    const int solo = soloedBand();
+    const bool anySolo = rd::valueOf(processor.soloBandParam) >= 1.0f;
+    const auto visible = getLocalBounds().toFloat();
+
+    for (int i = 0; i < scene.numBandCurves; ++i)
+    {
+        const auto& curve = scene.bandCurves[(size_t) i];
+        auto colour = glass::palette(curve.band);
+        if (curve.bypassed)
+            colour = colour.withSaturation(0.0f);
+
+        float intensity;
+        if (anySolo)
+            intensity = curve.band == solo ? 1.0f : 0.12f;
+        else if (curve.bypassed)
+            intensity = 0.2f;
+        else
+            intensity = curve.band == emphasised ? 1.0f : isSelected(curve.band) ? 0.8f : 0.5f;
+
+        // Room for the widest glow stroke and the rim's sheen one pixel above it.
+        const auto area = curve.fill.getBounds().getUnion(curve.outline.getBounds()).expanded(8.0f).getIntersection(visible);
+        bandLayers[(size_t) i].draw(g, area, EqGraphLayer::makeKey(curve.version, curve.band, colour.getARGB(), intensity),
+                                    [&](juce::Graphics& layer) {
+                                        glass::fillGlassShape(layer, curve.fill, curve.outline, colour, h * 0.5f, intensity);
+                                    });
+    }
+
+    const auto area = scene.compositeLive.getBounds().getUnion(scene.compositeBase.getBounds()).expanded(8.0f).getIntersection(visible);
+    compositeLayer.draw(g, area, EqGraphLayer::makeKey(scene.compositeVersion, anySolo, scene.anyBase),
+                        [&](juce::Graphics& layer) {
+                            if (scene.anyBase)
+                            {
+                                // Where the curve rests while dynamics or modulation move it.
+                                layer.setColour(juce::Colour(0x50e8edf2u));
+                                layer.strokePath(scene.compositeBase, juce::PathStrokeType(1.2f));
+                            }
+                            glass::drawGlow(layer, scene.compositeLive, juce::Colour(0xffcfe6ffu), 1.6f,
+                                            anySolo ? 0.3f : 0.8f);
+                            layer.setColour(juce::Colour(anySolo ? 0x66f7fbffu : 0xfff7fbffu));
+                            layer.strokePath(scene.compositeLive, juce::PathStrokeType(2.2f, juce::PathStrokeType::curved,
+                                                                                       juce::PathStrokeType::rounded));
+                        });
+}

@@ -1,0 +1,384 @@
+#include "EqGraphTestSupport.h"
+
+#include "editor/GlassPainters.h"
+#include "editor/eq/EqGraphLayer.h"
+#include "editor/eq/EqGraphPolyline.h"
+#include "parameters/ChoiceLists.h"
+
+#include <cmath>
+#include <random>
+
+using eqgraphtest::GraphFixture;
+
+namespace
+{
+constexpr int bell = (int) rd::Shape::bell;
+constexpr int lowCut = (int) rd::Shape::lowCut;
+constexpr int highShelf = (int) rd::Shape::highShelf;
+constexpr int highCut = (int) rd::Shape::highCut;
+constexpr int notch = (int) rd::Shape::notch;
+
+int largestChannelDifference(const juce::Image& a, const juce::Image& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y);
+            const auto q = b.getPixelAt(x, y);
+            worst = std::max({ worst, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                               std::abs(p.getBlue() - q.getBlue()) });
+        }
+    return worst;
+}
+} // namespace
+
+using EqGraphTexts = GraphFixture;
+
+TEST_F(EqGraphTexts, ValueReadouts)
+{
+    struct Case
+    {
+        int shape;
+        float hz, gain, q;
+        int slope;
+        bool dyn, spec, sc;
+        float range, thresh, gainScale;
+        const char* text;
+    };
+    const Case cases[] = {
+        { bell, 1000, 6, 1, 1, false, false, false, -6, -24, 100, "1.00 kHz   +6.0 dB   Q 1.00" },
+        { bell, 440, -3.26f, 0.7f, 1, false, false, false, -6, -24, 100, "440 Hz   -3.3 dB   Q 0.70" },
+        { bell, 50, 0, 1, 1, false, false, false, -6, -24, 100, "50.0 Hz   0.0 dB   Q 1.00" },
+        { highCut, 12000, 5, 0.71f, 0, false, false, false, -6, -24, 100, "12.0 kHz   6 dB/oct" },
+        { lowCut, 80, 5, 0.71f, 3, false, false, false, -6, -24, 100, "80.0 Hz   24 dB/oct   Q 0.71" },
+        { notch, 2500, 9, 8, 1, true, false, false, -6, -24, 100, "2.50 kHz   Q 8.00" },
+        { bell, 1000, 6, 1, 1, true, false, false, -6, -24, 100,
+          "1.00 kHz   +6.0 dB   Q 1.00   Range -6.0 dB @ -24.0 dB" },
+        { highShelf, 8000, 4, 1, 1, true, true, true, 3, -30.5f, 50,
+          "8.00 kHz   +2.0 dB   Q 1.00   Spectral +1.5 dB @ -30.5 dB (SC)" },
+    };
+    for (const auto& c : cases)
+    {
+        useBand(0, c.shape, c.hz, c.gain, c.q);
+        setBand(0, "slope", (float) c.slope);
+        setBand(0, "dyn", c.dyn ? 1.0f : 0.0f);
+        setBand(0, "spec", c.spec ? 1.0f : 0.0f);
+        setBand(0, "sc", c.sc ? 1.0f : 0.0f);
+        setBand(0, "range", c.range);
+        setBand(0, "thresh", c.thresh);
+        setPlain("gain_scale", c.gainScale);
+        EXPECT_EQ(graph.valueReadout(0), c.text);
+    }
+}
+
+TEST_F(EqGraphTexts, BannerCaptionAndEchoPeriods)
+{
+    EXPECT_EQ(EqGraph::soloBannerText(3), juce::String::fromUTF8("SOLO  \xc2\xb7  BAND 3"));
+
+    rd::BandSettings s;
+    s.shape = notch;
+    s.freq = 2500.0;
+    EXPECT_EQ(EqGraph::previewCaptionFor(s), "Notch  2.50 kHz");
+    s.shape = 42;
+    EXPECT_EQ(EqGraph::previewCaptionFor(s), "  2.50 kHz");
+
+    EXPECT_DOUBLE_EQ(EqGraph::echoRingPeriodMs(3, 250.0, 120.0), 150.0);  // a sixteenth at 120 bpm: 125 ms
+    EXPECT_DOUBLE_EQ(EqGraph::echoRingPeriodMs(9, 250.0, 120.0), 500.0);  // a quarter
+    EXPECT_DOUBLE_EQ(EqGraph::echoRingPeriodMs(13, 250.0, 60.0), 2500.0); // a bar at 60 bpm: 4 s
+    EXPECT_DOUBLE_EQ(EqGraph::echoRingPeriodMs(9, 250.0, 5.0), 2500.0);   // tempo below 20 counts as 20
+    EXPECT_DOUBLE_EQ(EqGraph::echoRingPeriodMs(0, 4000.0, 120.0), 2500.0);
+    EXPECT_DOUBLE_EQ(EqGraph::echoRingPeriodMs(0, 700.0, 120.0), 700.0);
+}
+
+//==============================================================================
+using EqGraphScenePreparation = GraphFixture;
+
+TEST_F(EqGraphScenePreparation, WithNoBandThereAreNoCurves)
+{
+    graph.prepareScene();
+    EXPECT_EQ(graph.preparedScene().numBandCurves, 0);
+    EXPECT_EQ(graph.preparedScene().numNodes, 0);
+    EXPECT_TRUE(graph.preparedScene().compositeLive.isEmpty());
+    EXPECT_FALSE(graph.preparedScene().minorLines.empty());
+}
+
+TEST_F(EqGraphScenePreparation, CurvesEndBelowNyquist)
+{
+    useBand(0, bell, 1000.0f, 6.0f);
+    graph.prepareScene();
+    const float nyquistX = map().xForFrequency(22050.0);
+    const auto bounds = graph.preparedScene().compositeLive.getBounds();
+    EXPECT_LT(bounds.getRight(), nyquistX);
+    EXPECT_GT(bounds.getRight(), nyquistX - 2.1f);
+    EXPECT_EQ(bounds.getX(), 0.0f);
+}
+
+TEST_F(EqGraphScenePreparation, ABypassedBandLeavesTheCompositeFlat)
+{
+    useBand(0, bell, 1000.0f, 9.0f);
+    setBand(0, "bypass", 1.0f);
+    graph.prepareScene();
+    const auto& scene = graph.preparedScene();
+    ASSERT_EQ(scene.numBandCurves, 1);
+    EXPECT_TRUE(scene.bandCurves[0].bypassed);
+    EXPECT_LT(scene.bandCurves[0].fill.getBounds().getY(), height / 2.0f - 100.0f);
+    EXPECT_EQ(scene.compositeLive.getBounds().getHeight(), 0.0f);
+    EXPECT_EQ(scene.compositeLive.getBounds().getY(), height / 2.0f);
+}
+
+TEST_F(EqGraphScenePreparation, TheRestingCurveShowsForDynamicsAndAnyModulation)
+{
+    useBand(0, bell, 1000.0f, 3.0f);
+    graph.prepareScene();
+    EXPECT_FALSE(graph.preparedScene().anyBase);
+
+    processor.modAmountsDisplay[2].store(0.1f); // Q only
+    graph.prepareScene();
+    EXPECT_TRUE(graph.preparedScene().anyBase);
+
+    processor.modAmountsDisplay[2].store(0.0f);
+    setBand(0, "dyn", 1.0f);
+    graph.prepareScene();
+    EXPECT_TRUE(graph.preparedScene().anyBase);
+
+    setBand(0, "bypass", 1.0f); // a bypassed band does not count
+    graph.prepareScene();
+    EXPECT_FALSE(graph.preparedScene().anyBase);
+}
+
+TEST_F(EqGraphScenePreparation, DynamicStemsAndEchoRings)
+{
+    useBand(0, bell, 1000.0f, 3.0f);
+    setBand(0, "dyn", 1.0f);
+    setBand(0, "range", 0.0f);
+    useBand(1, bell, 3000.0f, -3.0f);
+    setBand(1, "dlon", 1.0f);
+    useBand(2, bell, 8000.0f);
+    setBand(2, "dlon", 1.0f);
+    setBand(2, "bypass", 1.0f);
+    graph.prepareScene();
+
+    const auto& nodes = graph.preparedScene().nodes;
+    ASSERT_EQ(graph.preparedScene().numNodes, 3);
+    EXPECT_TRUE(nodes[0].dynamic);
+    EXPECT_FLOAT_EQ(nodes[0].yEnd, nodes[0].centre.y); // range 0: the stem has no length
+    EXPECT_FALSE(nodes[1].dynamic);
+    EXPECT_TRUE(nodes[1].echo);
+    EXPECT_FALSE(nodes[2].echo); // bypassed bands show no echo
+    EXPECT_EQ(nodes[2].colour, glass::palette(2).withSaturation(0.0f).withBrightness(0.55f));
+}
+
+TEST_F(EqGraphScenePreparation, TheReadoutStaysInsideTheGraph)
+{
+    useBand(0, bell, 29000.0f, 12.0f);
+    hover(graph.nodePosition(0));
+    const auto& scene = graph.preparedScene();
+    ASSERT_EQ(scene.readoutBand, 0);
+    EXPECT_EQ(scene.readoutBox.getY(), 4.0f);
+    EXPECT_LE(scene.readoutBox.getRight(), width - 4.0f + 1e-3f);
+    EXPECT_EQ(scene.readoutBox.getHeight(), 24.0f);
+
+    useBand(1, bell, 100.0f, 0.0f);
+    hover(graph.nodePosition(1));
+    EXPECT_EQ(scene.readoutBand, 1);
+    EXPECT_FLOAT_EQ(scene.readoutBox.getX(), graph.nodePosition(1).x + 16.0f);
+    EXPECT_FLOAT_EQ(scene.readoutBox.getY(), graph.nodePosition(1).y - 38.0f);
+
+    // Unused bands show nothing.
+    setBand(1, "used", 0.0f);
+    graph.prepareScene();
+    EXPECT_EQ(scene.readoutBand, -1);
+}
+
+TEST_F(EqGraphScenePreparation, ADraggedBandIsRedrawnWhileTheOthersKeepTheirCurves)
+{
+    useBand(0, bell, 100.0f, 3.0f);
+    useBand(1, bell, 1000.0f, 3.0f);
+    graph.prepareScene();
+    const auto before0 = graph.preparedScene().bandCurves[0].version;
+    const auto before1 = graph.preparedScene().bandCurves[1].version;
+    const auto node = graph.nodePosition(1);
+    drag(node, node + juce::Point<float>(15.0f, 0.0f));
+    EXPECT_EQ(graph.preparedScene().bandCurves[0].version, before0);
+    EXPECT_NE(graph.preparedScene().bandCurves[1].version, before1);
+}
+
+//==============================================================================
+using EqGraphPainting = GraphFixture;
+
+TEST_F(EqGraphPainting, PaintingFromLayersLooksLikePaintingDirectly)
+{
+    for (int b = 0; b < 12; ++b)
+    {
+        useBand(b, b % 8, 30.0f * std::pow(500.0f, (float) b / 11.0f), (float) (b % 5) * 3.0f - 6.0f, 1.5f);
+        setBand(b, "dyn", b % 3 == 0 ? 1.0f : 0.0f);
+    }
+    setPlain("analyzer", 1.0f);
+    graph.setSelection({ 2, 4 }, 2);
+    graph.prepareScene();
+
+    juce::Image direct(juce::Image::ARGB, width, height, true);
+    juce::Image layered(juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g(direct); // every piece is new: drawn directly
+        graph.paintEntireComponent(g, false);
+    }
+    for (int i = 0; i < 2; ++i) // drawn into the layers, then copied from them
+    {
+        juce::Graphics g(layered);
+        graph.paintEntireComponent(g, false);
+    }
+    EXPECT_LE(largestChannelDifference(direct, layered), 6);
+
+    // A change shows at once: the changed band is drawn afresh, not copied.
+    setBand(0, "gain", 9.0f);
+    graph.prepareScene();
+    juce::Image changed(juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g(changed);
+        graph.paintEntireComponent(g, false);
+    }
+    EXPECT_GT(largestChannelDifference(changed, layered), 40);
+}
+
+TEST_F(EqGraphPainting, SoloAndBypassChangeWhatIsDrawn)
+{
+    useBand(0, bell, 1000.0f, 9.0f);
+    graph.prepareScene();
+    auto render = [this] {
+        juce::Image image(juce::Image::ARGB, width, height, true);
+        juce::Graphics g(image);
+        graph.paintEntireComponent(g, false);
+        return image;
+    };
+    const auto plainImage = render();
+    const auto peak = graph.nodePosition(0).toInt() + juce::Point<int>(5, 80); // inside the fill, clear of the orb
+    const auto lit = plainImage.getPixelAt(peak.x, peak.y);
+
+    setBand(0, "bypass", 1.0f);
+    graph.prepareScene();
+    const auto grey = render().getPixelAt(peak.x, peak.y);
+    EXPECT_LT(std::abs(grey.getRed() - grey.getBlue()), std::abs(lit.getRed() - lit.getBlue()));
+
+    setBand(0, "bypass", 0.0f);
+    setPlain("solo_band", 1.0f);
+    graph.prepareScene();
+    const auto soloImage = render();
+    // The banner sits at the top centre.
+    EXPECT_GT(largestChannelDifference(soloImage.getClippedImage({ width / 2 - 99, 7, 198, 34 }),
+                                       plainImage.getClippedImage({ width / 2 - 99, 7, 198, 34 })),
+              40);
+}
+
+//==============================================================================
+TEST(EqGraphPolylineTest, KeepsTheCurveWithinTolerance)
+{
+    std::vector<float> xs, ys;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> jitter(-3.0f, 3.0f);
+    for (int i = 0; i < 640; ++i)
+    {
+        xs.push_back(2.0f * (float) i);
+        ys.push_back(i < 200 ? 100.0f : i < 400 ? 100.0f + 40.0f * std::sin((float) i * 0.05f) : 100.0f + jitter(rng));
+    }
+
+    EqGraphPolyline polyline(0.2f);
+    juce::Path path;
+    polyline.append(path, xs.data(), ys.data(), 0, 639, true);
+    const int kept = polyline.keptCount(0, 639);
+    EXPECT_LT(kept, 640);
+    EXPECT_GT(kept, 150); // the noisy stretch keeps most of its points
+
+    // Every dropped point lies within 0.2 px of the path.
+    for (size_t i = 0; i < xs.size(); ++i)
+    {
+        juce::Point<float> nearest;
+        path.getNearestPoint({ xs[i], ys[i] }, nearest);
+        EXPECT_LE(nearest.getDistanceFrom({ xs[i], ys[i] }), 0.2f + 1e-3f) << i;
+    }
+
+    // A straight stretch collapses to its ends.
+    juce::Path flat;
+    polyline.append(flat, xs.data(), ys.data(), 0, 199, true);
+    EXPECT_EQ(polyline.keptCount(0, 199), 2);
+}
+
+TEST(EqGraphLayerTest, DrawsDirectlyOnChangeThenCopiesWhatStaysTheSame)
+{
+    EqGraphLayer layer;
+    int paints = 0;
+    auto piece = [&paints](juce::Graphics& g) {
+        ++paints;
+        g.setColour(juce::Colour(0x80ff8000u));
+        g.fillEllipse(10.5f, 20.25f, 30.0f, 12.0f); // left end of the area
+        g.fillRect(250.0f, 60.0f, 5.0f, 5.0f);       // right end, beyond a whole cell
+    };
+    const juce::Rectangle<float> area(3.3f, 10.0f, 254.0f, 60.0f);
+
+    auto render = [&](const EqGraphLayer::Key& key) {
+        juce::Image image(juce::Image::ARGB, 300, 100, true);
+        juce::Graphics g(image);
+        g.fillAll(juce::Colour(0xff203040u));
+        layer.draw(g, area, key, piece);
+        return image;
+    };
+
+    const auto direct = render(EqGraphLayer::makeKey(1));
+    EXPECT_EQ(paints, 1);
+    const auto intoLayer = render(EqGraphLayer::makeKey(1));
+    const auto copied = render(EqGraphLayer::makeKey(1));
+    EXPECT_EQ(paints, 2); // once directly, once into the layer, then copied
+    EXPECT_LE(largestChannelDifference(direct, intoLayer), 2);
+    EXPECT_LE(largestChannelDifference(direct, copied), 2);
+    EXPECT_LT(layer.keptPixels(), 255 * 61 / 2); // only the strips with something in them
+
+    render(EqGraphLayer::makeKey(2)); // a new key: drawn directly again
+    EXPECT_EQ(paints, 3);
+    EXPECT_EQ(layer.keptPixels(), 0);
+}
+
+TEST_F(EqGraphScenePreparation, TheTimerFeedsTheAnalyzerOnItsOwnScale)
+{
+    harness::prepare(processor, 48000.0, 512);
+    setPlain("analyzer", 1.0f);
+    // A full-scale sine on a bin centre of the 4096-point analysis.
+    const double hz = 85.0 * 48000.0 / 4096.0;
+    juce::AudioBuffer<float> sine(2, 8192);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < sine.getNumSamples(); ++i)
+            sine.setSample(ch, i, (float) std::sin(juce::MathConstants<double>::twoPi * hz * i / 48000.0));
+    harness::processInBlocks(processor, sine, 512);
+    graph.timerCallback();
+
+    const auto& scene = graph.preparedScene();
+    ASSERT_TRUE(scene.analyzerOn);
+    EXPECT_DOUBLE_EQ(graph.inputCurve.sampleRate, 48000.0);
+    // 0 dB sits 6/102 of the height below the top, whatever the display range.
+    for (const float range : { 3.0f, 30.0f })
+    {
+        graph.displayRangeDb = range;
+        graph.prepareScene();
+        EXPECT_NEAR(scene.inputSpectrum.getBounds().getY(), height * 6.0f / 102.0f, 1.5f) << range;
+        EXPECT_FALSE(scene.outputSpectrum.isEmpty());
+    }
+
+    // Without new audio the curves fall on every tick.
+    const float before = scene.inputSpectrum.getBounds().getY();
+    for (int i = 0; i < 10; ++i)
+        graph.timerCallback();
+    EXPECT_GT(scene.inputSpectrum.getBounds().getY(), before + 2.0f);
+}
+
+TEST_F(EqGraphScenePreparation, AHiddenGraphKeepsFeedingItsCurvesAndCatchesUpWhenShown)
+{
+    graph.setVisible(false);
+    useBand(0, bell, 1000.0f, 6.0f);
+    graph.inputCurve.curveDb.assign(graph.inputCurve.curveDb.size(), -60.0f);
+    graph.timerCallback();
+    EXPECT_EQ(graph.inputCurve.curveDb[100], -61.5f); // drained: no new audio, so it fell
+    EXPECT_EQ(graph.preparedScene().numBandCurves, 0);
+
+    graph.setVisible(true);
+    EXPECT_EQ(graph.preparedScene().numBandCurves, 1);
+}
