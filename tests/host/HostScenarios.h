@@ -115,7 +115,17 @@ inline const juce::Identifier audio { "audio" };     // output, float per sample
 inline const juce::Identifier latency { "latency" };
 inline const juce::Identifier tail { "tail" };
 inline const juce::Identifier reproducible { "reproducible" };
+inline const juce::Identifier levelDb { "levelDb" };     // RMS of the output
+inline const juce::Identifier levelSpreadDb { "levelSpreadDb" }; // how far the renders' levels spread
 } // namespace ids
+
+inline double rmsDb(const std::vector<float>& samples)
+{
+    double sum = 0.0;
+    for (const float x : samples)
+        sum += (double) x * x;
+    return 10.0 * std::log10(sum / (double) juce::jmax((size_t) 1, samples.size()) + 1.0e-30);
+}
 
 inline juce::MemoryBlock toBlock(const float* data, size_t count)
 {

@@ -516,7 +516,7 @@ TEST_P(HostFormat, StateSavedThroughTheHostRestoresEveryParameter)
 
 // Each scenario the format can play, sample for sample against the processor.
 // Scenarios whose output depends on timing or on random seeds (the reference
-// could not reproduce them) are held to finite output only.
+// could not reproduce them) are held to their output level.
 class HostAudio : public testing::TestWithParam<std::tuple<Format, int>>
 {
 };
@@ -548,9 +548,14 @@ TEST_P(HostAudio, MatchesTheProcessorSampleForSample)
 
         if (!(bool) node[ids::reproducible])
         {
+            // Random sources or background timing: the level must still agree,
+            // within four times the spread of the processor's own renders.
             EXPECT_TRUE(std::all_of(rendered->audio.begin(), rendered->audio.end(),
                                     [](float x) { return std::isfinite(x); }));
-            std::cout << "[ NOTE     ] " << s.name << ": not reproducible in the processor itself; checked finite only\n";
+            const double tolerance = juce::jmax(1.0, 4.0 * (double) node[ids::levelSpreadDb]);
+            EXPECT_NEAR(rmsDb(rendered->audio), (double) node[ids::levelDb], tolerance) << "output level, dB";
+            std::cout << "[ NOTE     ] " << s.name << ": not reproducible in the processor itself; level compared within "
+                      << tolerance << " dB\n";
             continue;
         }
 

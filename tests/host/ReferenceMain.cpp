@@ -6,6 +6,7 @@
 #include "HostScenarios.h"
 #include "processor/ResonidaProcessor.h"
 
+#include <algorithm>
 #include <iostream>
 #include <thread>
 
@@ -127,13 +128,26 @@ juce::ValueTree describe()
 
     for (const auto& s : makeScenarios(probe.getNumPrograms()))
     {
-        const auto first = render(s, false);
-        const auto second = render(s, true);
+        // Three renders, one with its timing disturbed: identical output means
+        // the host's render must match sample for sample; otherwise their
+        // spread of levels says how closely the host's level must agree.
+        const Rendered renders[] = { render(s, false), render(s, true), render(s, false) };
+        const auto& first = renders[0];
+        bool reproducible = true;
+        double lowest = rmsDb(first.audio), highest = lowest;
+        for (const auto& r : renders)
+        {
+            reproducible = reproducible && r.audio == first.audio && r.latency == first.latency;
+            lowest = std::min(lowest, rmsDb(r.audio));
+            highest = std::max(highest, rmsDb(r.audio));
+        }
         juce::ValueTree node(ids::scenario);
         node.setProperty(ids::name, s.name, nullptr);
         node.setProperty(ids::audio, toBlock(first.audio.data(), first.audio.size()), nullptr);
         node.setProperty(ids::latency, first.latency, nullptr);
-        node.setProperty(ids::reproducible, first.audio == second.audio && first.latency == second.latency, nullptr);
+        node.setProperty(ids::reproducible, reproducible, nullptr);
+        node.setProperty(ids::levelDb, rmsDb(first.audio), nullptr);
+        node.setProperty(ids::levelSpreadDb, highest - lowest, nullptr);
         if (s.automationSeed != 0)
             storeValues(node, probe,
                         legalValues(probe, randomNormalisedValues(s.automationSeed, probe.getParameters().size())));
