@@ -10,6 +10,16 @@
  #define RD_SPECTRAL_SSE2 0
 #endif
 
+// The weights (a division and a square root in double per bin) are the
+// costliest loop when band frequencies move; on processors with AVX they run
+// four bins at a time, chosen at run time so the build needs no AVX.
+#if RD_SPECTRAL_SSE2 && (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+ #include <immintrin.h>
+ #define RD_SPECTRAL_AVX 1
+#else
+ #define RD_SPECTRAL_AVX 0
+#endif
+
 namespace rd::spectral
 {
 namespace
@@ -56,6 +66,44 @@ inline void followEnvelopesFrom(int j, const float* det, const float* w, float k
         env[j] = w[j] > 0.0f ? e : v;
     }
 }
+
+#if RD_SPECTRAL_AVX
+bool detectAvx() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+
+// Decided while the library loads, so the audio thread only reads it.
+const bool hasAvx = detectAvx();
+
+// Four bins per step; the same operations in the same order as the plain loop.
+__attribute__((target("avx"))) int weightMagnitudesAvx(const WeightCoeffs& k, const double* c1, const double* s1,
+                                                       const double* c2, const double* s2, int from, int to,
+                                                       double floor, float* w) noexcept
+{
+    const __m256d b0 = _mm256_set1_pd(k.b0), b1 = _mm256_set1_pd(k.b1), b2 = _mm256_set1_pd(k.b2);
+    const __m256d a1 = _mm256_set1_pd(k.a1), a2 = _mm256_set1_pd(k.a2);
+    const __m256d one = _mm256_set1_pd(1.0), floorV = _mm256_set1_pd(floor);
+    int j = from;
+    for (; j + 4 <= to; j += 4)
+    {
+        const __m256d cos1 = _mm256_loadu_pd(c1 + j), sin1 = _mm256_loadu_pd(s1 + j);
+        const __m256d cos2 = _mm256_loadu_pd(c2 + j), sin2 = _mm256_loadu_pd(s2 + j);
+        const __m256d nr = _mm256_add_pd(_mm256_add_pd(b0, _mm256_mul_pd(b1, cos1)), _mm256_mul_pd(b2, cos2));
+        const __m256d ni = _mm256_add_pd(_mm256_mul_pd(b1, sin1), _mm256_mul_pd(b2, sin2));
+        const __m256d dr = _mm256_add_pd(_mm256_add_pd(one, _mm256_mul_pd(a1, cos1)), _mm256_mul_pd(a2, cos2));
+        const __m256d di = _mm256_add_pd(_mm256_mul_pd(a1, sin1), _mm256_mul_pd(a2, sin2));
+        const __m256d num = _mm256_add_pd(_mm256_mul_pd(nr, nr), _mm256_mul_pd(ni, ni));
+        const __m256d den = _mm256_add_pd(_mm256_mul_pd(dr, dr), _mm256_mul_pd(di, di));
+
+        const __m256d m = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_div_pd(num, den))));
+        const __m128 kept = _mm256_cvtpd_ps(_mm256_and_pd(_mm256_cmp_pd(m, floorV, _CMP_GE_OQ), m));
+        _mm_storeu_ps(w + j, kept);
+    }
+    return j;
+}
+#endif
 } // namespace
 
 void maxMagnitudesPlain(const float* spectrum, int numBins, float scale, float ceiling, float* out) noexcept
@@ -99,6 +147,10 @@ void weightMagnitudes(const WeightCoeffs& k, const double* c1, const double* s1,
                       int from, int to, double floor, float* w) noexcept
 {
     int j = from;
+#if RD_SPECTRAL_AVX
+    if (hasAvx)
+        j = weightMagnitudesAvx(k, c1, s1, c2, s2, from, to, floor, w);
+#endif
 #if RD_SPECTRAL_SSE2
     const __m128d b0 = _mm_set1_pd(k.b0), b1 = _mm_set1_pd(k.b1), b2 = _mm_set1_pd(k.b2);
     const __m128d a1 = _mm_set1_pd(k.a1), a2 = _mm_set1_pd(k.a2);

@@ -3,11 +3,12 @@
 namespace rd::spectral
 {
 // Per-bin loops of the spectral dynamics' frame. Each has a plain version and
-// the one the engine runs, which works on pairs of bins with SSE2 where the
-// target has it. std::sqrt keeps the compiler from vectorising the plain loops
-// (it may have to set errno); the paired versions do the same operations in
-// the same order, and SSE2's square root and conversions round exactly as the
-// scalar ones, so both give bit-identical results.
+// the one the engine runs, which works on several bins at once with SSE2 (and
+// AVX for the weights, where the processor has it). std::sqrt keeps the
+// compiler from vectorising the plain loops (it may have to set errno); the
+// vector versions do the same operations in the same order, and their square
+// roots and conversions round exactly as the scalar ones, so both give
+// bit-identical results.
 
 // out[j] = max(out[j], r) for bins 0..numBins-1, where r is |X[j]| x scale
 // (the magnitude formed in double, which rounds to the same float as a
