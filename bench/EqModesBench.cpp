@@ -5,9 +5,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 // The whole processBlock of the processor, at 48 kHz stereo, in each
 // equaliser mode (Linear Phase at each resolution) with the peers' 24 bands
@@ -183,6 +185,54 @@ BENCHMARK(BM_EqModeProcessBlock)
     ->ArgNames({ "mode", "bands", "block" })
     ->Unit(benchmark::kMicrosecond);
 
+double threadCpuSeconds();
+
+// The same processBlock paced at real time (each block waits for the wall
+// clock to reach its own end), so that the designer delivers new responses at
+// the rate a host would see and Linear Phase keeps crossfading between them
+// while an LFO moves eight band frequencies. Three seconds of audio at
+// 512-sample blocks; cpu_s_per_s is this thread's CPU time per second of audio.
+void BM_EqModeRealTime(benchmark::State& state)
+{
+    constexpr int blockSize = 512;
+    const auto mode = static_cast<Mode>(state.range(0));
+    const auto bands = static_cast<Bands>(state.range(1));
+
+    ProcessorRig rig(blockSize);
+    configure(rig.processor, mode, bands);
+    rig.play(0.5);
+    if (isLinear(mode) && ! rig.settleLinearPhase(firLength(mode)))
+    {
+        state.SkipWithError("the linear-phase design never arrived");
+        return;
+    }
+
+    const int designsBefore = rig.processor.linearPhaseEq.getDesignCount();
+    const auto blockDuration = std::chrono::duration<double>(blockSize / sampleRate);
+    double cpu = 0.0;
+    std::int64_t samples = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuSeconds();
+        rig.processNext();
+        cpu += threadCpuSeconds() - cpuStart;
+        samples += blockSize;
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(blockDuration));
+    }
+    const double audioSeconds = static_cast<double>(samples) / sampleRate;
+    state.counters["cpu_s_per_s"] = cpu / audioSeconds;
+    state.counters["designs_per_s"] =
+        static_cast<double>(rig.processor.linearPhaseEq.getDesignCount() - designsBefore) / audioSeconds;
+}
+BENCHMARK(BM_EqModeRealTime)
+    ->ArgsProduct({ { 0, 3 }, { 0, 1 } })
+    ->ArgNames({ "mode", "bands" })
+    ->UseManualTime()
+    ->Iterations(281) // 3 s of audio
+    ->Unit(benchmark::kMicrosecond);
+
 double threadCpuSeconds()
 {
     timespec t {};
@@ -193,20 +243,26 @@ double threadCpuSeconds()
 // The worst single processBlock at 32-sample host blocks with the 24 bands
 // spectral: one block in 16 completes a 512-sample hop and carries a whole
 // spectral frame, and it must still fit in the 0.667 ms the block lasts.
-// Arguments: equaliser mode (0 Zero Latency, 3 Linear Phase Medium) and
-// whether every band's frequency is automated each block (so the frame
-// redesigns every band's weighting). max_cpu_ms is the largest CPU time of
-// one call on this thread (preemption by other processes excluded),
-// max_wall_ms the largest wall time; max_share_of_deadline = max_cpu_ms over
-// the deadline.
-void BM_SpectralWorstBlock32(benchmark::State& state)
+// Arguments: equaliser mode (0 Zero Latency, 3 Linear Phase Medium, whose
+// engines add a partition's transform every 2048 samples) and the bands: 0
+// the 24 static bands (no frames: Linear Phase's partitions alone), 1 the 24
+// spectral, 2 the 24 spectral with every frequency automated each block (so
+// the frame redesigns every band's weighting).
+//
+// Times are this thread's CPU time per call. On a shared virtual machine a
+// few calls also carry time the host took from the guest, so besides the
+// max the counters give frame_ms (the 1 - 1/32 quantile: a typical block
+// that carries a frame) and p999_ms (the 99.9th percentile, the 48 slowest of
+// 48000 calls left out), each also as a share of the deadline.
+void BM_WorstBlock32(benchmark::State& state)
 {
     constexpr int blockSize = 32;
     const auto mode = static_cast<Mode>(state.range(0));
-    const bool moving = state.range(1) != 0;
+    const bool spectral = state.range(1) > 0;
+    const bool moving = state.range(1) > 1;
 
     ProcessorRig rig(blockSize);
-    configure(rig.processor, mode, Bands::spectral24);
+    configure(rig.processor, mode, spectral ? Bands::spectral24 : Bands::static24);
     rig.play(0.5);
     if (isLinear(mode) && ! rig.settleLinearPhase(firLength(mode)))
     {
@@ -218,7 +274,9 @@ void BM_SpectralWorstBlock32(benchmark::State& state)
     for (int band = 0; band < rd::numBands; ++band)
         freqParams[static_cast<size_t>(band)] = rig.processor.apvts.getParameter(rd::bandParamID(band, "freq"));
 
-    double maxCpu = 0.0, maxWall = 0.0, totalCpu = 0.0;
+    std::vector<double> cpuTimes;
+    cpuTimes.reserve(static_cast<size_t>(state.max_iterations));
+    double maxWall = 0.0;
     std::int64_t calls = 0;
     for (auto _ : state)
     {
@@ -245,21 +303,35 @@ void BM_SpectralWorstBlock32(benchmark::State& state)
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
         state.SetIterationTime(wall);
-        maxCpu = std::max(maxCpu, cpu);
+        cpuTimes.push_back(cpu);
         maxWall = std::max(maxWall, wall);
-        totalCpu += cpu;
         ++calls;
     }
+    if (cpuTimes.empty())
+        return;
 
+    std::sort(cpuTimes.begin(), cpuTimes.end());
+    const auto quantile = [&](double q) {
+        return cpuTimes[std::min(cpuTimes.size() - 1, static_cast<size_t>(q * static_cast<double>(cpuTimes.size())))];
+    };
     const double deadline = blockSize / sampleRate;
-    state.counters["max_cpu_ms"] = 1000.0 * maxCpu;
+    const double frame = quantile(1.0 - 1.0 / 32.0), p999 = quantile(0.999), worst = cpuTimes.back();
+    double total = 0.0;
+    for (const double t : cpuTimes)
+        total += t;
+
+    state.counters["frame_ms"] = 1000.0 * frame;
+    state.counters["frame_share"] = frame / deadline;
+    state.counters["p999_ms"] = 1000.0 * p999;
+    state.counters["p999_share"] = p999 / deadline;
+    state.counters["max_ms"] = 1000.0 * worst;
+    state.counters["max_share"] = worst / deadline;
     state.counters["max_wall_ms"] = 1000.0 * maxWall;
-    state.counters["max_share_of_deadline"] = maxCpu / deadline;
-    state.counters["mean_cpu_s_per_s"] = calls > 0 ? totalCpu / (static_cast<double>(calls) * deadline) : 0.0;
+    state.counters["cpu_s_per_s"] = total / (static_cast<double>(calls) * deadline);
 }
-BENCHMARK(BM_SpectralWorstBlock32)
-    ->ArgsProduct({ { 0, 3 }, { 0, 1 } })
-    ->ArgNames({ "mode", "moving" })
+BENCHMARK(BM_WorstBlock32)
+    ->ArgsProduct({ { 0, 3 }, { 0, 1, 2 } })
+    ->ArgNames({ "mode", "bands" })
     ->UseManualTime()
     ->Iterations(48000) // 32 s of audio: 3000 spectral frames
     ->Unit(benchmark::kMicrosecond);

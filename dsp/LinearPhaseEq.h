@@ -49,10 +49,11 @@ public:
     static constexpr int subBlockSize = 64;
 
     // The engines buffer this many samples and then convolve them in one go,
-    // with partitions of this length. A zero-latency engine would transform
-    // every 64-sample slice against 64-sample partitions, which costs several
-    // times more per second of audio; the buffering adds this much to the
-    // reported latency (getLatency).
+    // in partitions of this length. A zero-latency engine transforms every
+    // 64-sample slice against 64-sample partitions, which costs several times
+    // more per second of audio (bench/README.md); the buffering adds this much
+    // to the reported latency (getLatency), and the slice that completes a
+    // partition carries its whole transform.
     static constexpr int convolutionLatency = 2048;
     static constexpr int pollIntervalMs = 15;
     static constexpr int stopTimeoutMs = 2000;
