@@ -84,6 +84,19 @@ target_link_libraries(Resonida
     PUBLIC
         juce::juce_recommended_config_flags)
 
+# juce::dsp::FFT (the linear-phase convolutions, the spectral dynamics and the
+# analyzer) runs on FFTW: on Linux JUCE's own fallback transform is about ten
+# times slower and takes a spin lock per transform. The archive is linked into
+# the plug-in itself and its symbols are kept local, so that no other copy of
+# FFTW in the host process shares (and races on) our planner.
+option(RESONIDA_USE_FFTW "Run juce::dsp::FFT on FFTW (JUCE's fallback transform otherwise)" ON)
+if(RESONIDA_USE_FFTW)
+    find_library(RESONIDA_FFTW3F_LIBRARY NAMES libfftw3f.a fftw3f REQUIRED)
+    target_compile_definitions(Resonida PUBLIC JUCE_DSP_USE_STATIC_FFTW=1)
+    target_link_libraries(Resonida PUBLIC "${RESONIDA_FFTW3F_LIBRARY}")
+    target_link_options(Resonida INTERFACE "LINKER:--exclude-libs,libfftw3f.a")
+endif()
+
 # Consumers outside the plug-in wrappers (tests, benchmarks) need the module
 # headers with the same configuration the library was compiled with.
 function(resonida_link_shared_code target)

@@ -47,6 +47,14 @@ public:
     // The engines always run in pieces of at most this many samples: their
     // cost per sample then stays flat whatever the host's block size.
     static constexpr int subBlockSize = 64;
+
+    // The engines buffer this many samples and then convolve them in one go,
+    // in partitions of this length. A zero-latency engine transforms every
+    // 64-sample slice against 64-sample partitions, which costs several times
+    // more per second of audio (bench/README.md); the buffering adds this much
+    // to the reported latency (getLatency), and the slice that completes a
+    // partition carries its whole transform.
+    static constexpr int convolutionLatency = 2048;
     static constexpr int pollIntervalMs = 15;
     static constexpr int stopTimeoutMs = 2000;
 
@@ -117,7 +125,13 @@ private:
     void runPath(int path, const float* input, float* output, int numSamples) noexcept;
     void advanceFades(int numSamples) noexcept;
 
-    std::array<juce::dsp::Convolution, 4> convolutions;
+    static juce::dsp::Convolution makeConvolution()
+    {
+        return juce::dsp::Convolution { juce::dsp::Convolution::Latency { convolutionLatency } };
+    }
+
+    std::array<juce::dsp::Convolution, 4> convolutions { makeConvolution(), makeConvolution(), makeConvolution(),
+                                                         makeConvolution() };
     juce::AudioBuffer<float> workBuffer;
     SnapshotProvider snapshotProvider;
     std::atomic<bool> enabled { false };

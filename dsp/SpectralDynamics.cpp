@@ -1,5 +1,7 @@
 #include "dsp/SpectralDynamics.h"
 
+#include "dsp/SpectralKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -37,30 +39,12 @@ int weightKindOf(int shape) noexcept
     }
 }
 
-inline float sanitiseReading(float m) noexcept
-{
-    return m < detectorCeiling ? m : (m >= detectorCeiling ? detectorCeiling : 0.0f);
-}
-
 // Envelope time constant per hop; non-positive or invalid times follow at once.
 float hopFactor(double hopSeconds, double timeMs) noexcept
 {
     if (! (timeMs > 0.0))
         return 0.0f;
     return static_cast<float>(std::exp(-hopSeconds / (timeMs * 0.001)));
-}
-
-// out[j] = max(out[j], |X[j]| * scale); the magnitude is formed in double, which
-// rounds to the same float as a correctly rounded hypot.
-void maxMagnitudes(const float* spectrum, float scale, float* out) noexcept
-{
-    for (int j = 0; j < SpectralDynamics::numBins; ++j)
-    {
-        const double re = spectrum[2 * j];
-        const double im = spectrum[2 * j + 1];
-        const float m = sanitiseReading(static_cast<float>(std::sqrt(re * re + im * im)) * scale);
-        out[j] = std::max(out[j], m);
-    }
 }
 } // namespace
 
@@ -277,31 +261,16 @@ void SpectralDynamics::updateWeights(int band, const Band& b) noexcept
     // |H| = |N(z)| / |D(z)| at each bin centre, from the precomputed e^-jw and
     // e^-2jw, with no trigonometry per bin, so a band whose frequency moves can
     // be redesigned every frame.
-    const double* c1 = binCos.data();
-    const double* s1 = binSin.data();
-    const double* c2 = binCos2.data();
-    const double* s2 = binSin2.data();
-    for (int j = 1; j < numBins; ++j)
-    {
-        const double nr = b0 + b1 * c1[j] + b2 * c2[j];
-        const double ni = b1 * s1[j] + b2 * s2[j];
-        const double dr = 1.0 + a1 * c1[j] + a2 * c2[j];
-        const double di = a1 * s1[j] + a2 * s2[j];
-        const float m = static_cast<float>(std::sqrt((nr * nr + ni * ni) / (dr * dr + di * di)));
+    spectral::weightMagnitudes({ b0, b1, b2, a1, a2 }, binCos.data(), binSin.data(), binCos2.data(), binSin2.data(),
+                               1, numBins, weightFloor, w);
 
-        // Storing 0 for the skipped bins lets the frame loop test one value.
-        w[j] = static_cast<double>(m) >= weightFloor ? m : 0.0f;
-    }
-
-    int first = numBins, last = 0;
-    for (int j = 1; j < numBins; ++j)
-    {
-        if (w[j] > 0.0f)
-        {
-            first = std::min(first, j);
-            last = j;
-        }
-    }
+    int first = 1, last = numBins - 1;
+    while (first < numBins && ! (w[first] > 0.0f))
+        ++first;
+    while (last >= first && ! (w[last] > 0.0f))
+        --last;
+    if (first == numBins)
+        last = 0;
     cache.firstBin = first;
     cache.lastBin = last;
 }
@@ -316,7 +285,7 @@ const float* SpectralDynamics::processFrame(int numChannels, const Bands& bands)
     {
         float* buf = fftBuffer[static_cast<size_t>(ch)].data();
         analyse(inputFrame[static_cast<size_t>(ch)].data(), buf);
-        maxMagnitudes(buf, magnitudeScale, inputMagnitude.data());
+        spectral::maxMagnitudes(buf, numBins, magnitudeScale, detectorCeiling, inputMagnitude.data());
     }
 
     // 2. Sidechain analysis, only when a band listens to it.
@@ -329,7 +298,8 @@ const float* SpectralDynamics::processFrame(int numChannels, const Bands& bands)
     {
         analyse(sidechainFrame.data(), sidechainFftBuffer.data());
         std::fill(sidechainMagnitude.begin(), sidechainMagnitude.end(), 0.0f);
-        maxMagnitudes(sidechainFftBuffer.data(), magnitudeScale, sidechainMagnitude.data());
+        spectral::maxMagnitudes(sidechainFftBuffer.data(), numBins, magnitudeScale, detectorCeiling,
+                                  sidechainMagnitude.data());
     }
 
     // 3./4. Per band and bin: detector, envelope, gain computer.
@@ -356,13 +326,7 @@ const float* SpectralDynamics::processFrame(int numChannels, const Bands& bands)
         const float kr = hopFactor(hopSeconds, b.releaseMs);
         const int lo = cache.firstBin, hi = cache.lastBin;
 
-        for (int j = lo; j <= hi; ++j)
-        {
-            const float u = det[j], v = env[j];
-            const float k = u > v ? ka : kr;
-            const float e = (v - u) * k + u;
-            env[j] = w[j] > 0.0f ? e : v;
-        }
+        spectral::followEnvelopes(det, w, ka, kr, lo, hi + 1, env);
 
         const double ratio = b.ratio > 1.0 ? b.ratio : 1.0;
         const float slope = static_cast<float>(1.0 - 1.0 / ratio);

@@ -9,6 +9,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgl-dev libgtk-3-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libfftw3-dev
     liblilv-dev lv2-dev
     xvfb xauth
     clang libclang-rt-14-dev

@@ -134,11 +134,11 @@ double toleranceFor(int firLength)
 }
 
 // Largest deviation of out from gain x in delayed by `delay`, over the samples
-// where the whole filter sees the steady sine.
+// where the whole filter (centred delay samples back) sees the steady sine.
 double steadyStateError(const std::vector<float>& in, const std::vector<float>& out, double gain, int delay, int firLength)
 {
     double worst = 0.0;
-    for (size_t n = static_cast<size_t>(firLength); n < out.size(); ++n)
+    for (size_t n = static_cast<size_t>(delay + firLength / 2); n < out.size(); ++n)
         worst = std::max(worst, std::abs(out[n] - gain * in[n - static_cast<size_t>(delay)]));
     return worst;
 }
@@ -295,19 +295,20 @@ TEST(LinearPhaseMatrix, PlacementsFillTheFourPaths)
     }
 }
 
-TEST_F(LinearPhaseEqTest, LatencyIsHalfTheFirLength)
+TEST_F(LinearPhaseEqTest, LatencyIsHalfTheFirLengthPlusTheEnginesBuffer)
 {
+    const int buffered = rd::LinearPhaseEq::convolutionLatency;
     const int expected[] = { 1024, 2048, 4096, 8192 };
     for (int r = 0; r < 4; ++r)
     {
         eq.setResolution(r);
-        EXPECT_EQ(eq.getLatency(), expected[r]) << "resolution " << r;
+        EXPECT_EQ(eq.getLatency(), expected[r] + buffered) << "resolution " << r;
     }
 
     eq.setResolution(9);
-    EXPECT_EQ(eq.getLatency(), 8192) << "an index beyond the list designs at the last entry";
+    EXPECT_EQ(eq.getLatency(), 8192 + buffered) << "an index beyond the list designs at the last entry";
     eq.setResolution(-3);
-    EXPECT_EQ(eq.getLatency(), 1024);
+    EXPECT_EQ(eq.getLatency(), 1024 + buffered);
 }
 
 TEST_F(LinearPhaseEqTest, BeforeTheFirstDesignEachChannelIsDelayedByTheLatencyUnmixed)
@@ -323,7 +324,7 @@ TEST_F(LinearPhaseEqTest, BeforeTheFirstDesignEachChannelIsDelayedByTheLatencyUn
         prepare(2);
 
         const int latency = eq.getLatency();
-        ASSERT_EQ(latency, rd::LinearPhaseEq::firLengthForResolution(r) / 2);
+        ASSERT_EQ(latency, rd::LinearPhaseEq::firLengthForResolution(r) / 2 + rd::LinearPhaseEq::convolutionLatency);
 
         std::mt19937 rng(42u + static_cast<unsigned>(r));
         std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
@@ -353,14 +354,15 @@ TEST_F(LinearPhaseEqTest, BeforeTheFirstDesignEachChannelIsDelayedByTheLatencyUn
 TEST_F(LinearPhaseEqTest, MonoBeforeTheFirstDesignIsDelayedByTheLatency)
 {
     prepare(1);
-    std::vector<float> in(6000, 0.0f);
+    const auto latency = static_cast<size_t>(eq.getLatency());
+    std::vector<float> in(latency + 4000, 0.0f);
     in[3] = 1.0f;
     in[100] = -0.5f;
     auto out = in;
     processSignals(eq, out, nullptr);
 
     for (size_t n = 0; n < out.size(); ++n)
-        ASSERT_NEAR(out[n], n >= 2048 ? in[n - 2048] : 0.0f, 1e-5f) << n;
+        ASSERT_NEAR(out[n], n >= latency ? in[n - latency] : 0.0f, 1e-5f) << n;
 }
 
 TEST_F(LinearPhaseEqTest, DesignedResponseIsTheBandMagnitudeDelayedByTheLatency)
@@ -398,7 +400,7 @@ TEST_F(LinearPhaseEqTest, DesignedResponseIsTheBandMagnitudeDelayedByTheLatency)
                     rightGain *= m;
             }
 
-            const auto in = sine(freq, length + 4096);
+            const auto in = sine(freq, latency + length + 4096);
             auto left = in, right = in;
             processSignals(eq, left, &right);
 
@@ -413,9 +415,9 @@ TEST_F(LinearPhaseEqTest, DesignedResponseIsTheBandMagnitudeDelayedByTheLatency)
 TEST_F(LinearPhaseEqTest, MidBandFeedsTheOtherChannelAndItsPathsGoQuietWhenRemoved)
 {
     const int length = rd::LinearPhaseEq::firLengthForResolution(1);
-    const int latency = length / 2;
+    const int latency = eq.getLatency();
     const double freq = 2000.0;
-    const auto in = sine(freq, length + 4096);
+    const auto in = sine(freq, latency + length + 4096);
 
     const double tolerance = toleranceFor(length);
 
@@ -486,11 +488,11 @@ TEST_F(LinearPhaseEqTest, MonoAppliesEveryBandWhateverItsPlacement)
     for (const double freq : { 1000.0, 5000.0 })
     {
         SCOPED_TRACE(freq);
-        const auto in = sine(freq, length + 4096);
+        const auto in = sine(freq, eq.getLatency() + length + 4096);
         auto out = in;
         processSignals(eq, out, nullptr);
         const double gain = bandMagnitude(leftBell, freq) * bandMagnitude(sideBell, freq);
-        EXPECT_LT(steadyStateError(in, out, gain, length / 2, length), toleranceFor(length));
+        EXPECT_LT(steadyStateError(in, out, gain, eq.getLatency(), length), toleranceFor(length));
     }
 }
 
@@ -567,15 +569,16 @@ TEST_F(LinearPhaseEqTest, ANonFiniteBandIsIgnoredAndDoesNotRedesignEveryPoll)
     // The band counts as flat: the design is a pure delay.
     const int length = rd::LinearPhaseEq::firLengthForResolution(1);
     ASSERT_TRUE(settle(eq, { length, 1, 1, length }));
-    const auto in = sine(700.0, length + 2048);
+    const auto in = sine(700.0, eq.getLatency() + length + 2048);
     auto left = in, right = in;
     processSignals(eq, left, &right);
-    EXPECT_LT(steadyStateError(in, left, 1.0, length / 2, length), 1e-3);
+    EXPECT_LT(steadyStateError(in, left, 1.0, eq.getLatency(), length), 1e-3);
 }
 
 TEST_F(LinearPhaseEqTest, NonFiniteInputDoesNotStickInTheFilters)
 {
-    std::vector<float> left(8000, 0.25f), right(8000, -0.25f);
+    const auto total = static_cast<size_t>(eq.getLatency() + 6000);
+    std::vector<float> left(total, 0.25f), right(total, -0.25f);
     left[10] = std::numeric_limits<float>::quiet_NaN();
     left[11] = std::numeric_limits<float>::infinity();
     right[12] = 1.0e30f;
@@ -584,7 +587,7 @@ TEST_F(LinearPhaseEqTest, NonFiniteInputDoesNotStickInTheFilters)
     for (size_t n = 0; n < left.size(); ++n)
     {
         ASSERT_TRUE(std::isfinite(left[n]) && std::isfinite(right[n])) << n;
-        if (n >= 2048 + 20)
+        if (n >= static_cast<size_t>(eq.getLatency() + 20))
         {
             ASSERT_NEAR(left[n], 0.25f, 1e-5f) << n;
             ASSERT_NEAR(right[n], -0.25f, 1e-5f) << n;
