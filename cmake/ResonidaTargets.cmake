@@ -84,12 +84,13 @@ target_link_libraries(Resonida
     PUBLIC
         juce::juce_recommended_config_flags)
 
-# juce::dsp::FFT (the linear-phase convolutions, the spectral dynamics and the
-# analyzer) runs on FFTW: on Linux JUCE's own fallback transform is about ten
-# times slower and takes a spin lock per transform. The archive is linked into
-# the plug-in itself and its symbols are kept local, so that no other copy of
-# FFTW in the host process shares (and races on) our planner.
-option(RESONIDA_USE_FFTW "Run juce::dsp::FFT on FFTW (JUCE's fallback transform otherwise)" ON)
+# juce::dsp::FFT can run on FFTW, which on Linux is about ten times faster than
+# JUCE's own fallback transform (bench/README.md). It stays off: JUCE executes
+# its FFTW plans on new arrays, and FFTW then allocates on the audio thread in
+# every spectral frame (the real-time safety tests catch it). When on, the
+# archive is linked into the plug-in itself with its symbols kept local, so
+# that no other copy of FFTW in the host process shares our planner.
+option(RESONIDA_USE_FFTW "Run juce::dsp::FFT on FFTW (JUCE's fallback transform otherwise)" OFF)
 if(RESONIDA_USE_FFTW)
     find_library(RESONIDA_FFTW3F_LIBRARY NAMES libfftw3f.a fftw3f REQUIRED)
     target_compile_definitions(Resonida PUBLIC JUCE_DSP_USE_STATIC_FFTW=1)

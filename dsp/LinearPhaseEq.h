@@ -48,13 +48,11 @@ public:
     // cost per sample then stays flat whatever the host's block size.
     static constexpr int subBlockSize = 64;
 
-    // The engines buffer this many samples and then convolve them in one go,
-    // in partitions of this length. A zero-latency engine transforms every
-    // 64-sample slice against 64-sample partitions, which costs several times
-    // more per second of audio (bench/README.md); the buffering adds this much
-    // to the reported latency (getLatency), and the slice that completes a
-    // partition carries its whole transform.
-    static constexpr int convolutionLatency = 2048;
+    // The engines add no latency of their own, so the reported latency is
+    // exactly half the FIR length. Buffering them (Convolution::Latency)
+    // would cost about a third as much but delay every track further; the
+    // engines with a short head and a long tail allocate while processing.
+    static constexpr int convolutionLatency = 0;
     static constexpr int pollIntervalMs = 15;
     static constexpr int stopTimeoutMs = 2000;
 
