@@ -7,12 +7,15 @@ namespace rd
 {
 namespace detail
 {
-    // numValues is even: the values come as channel pairs.
+    // Two values per step; an odd last value goes alone (in lane 0).
     template <typename Curve>
     void shapePairs(const float* in, float* out, int numValues, Curve&& curve) noexcept
     {
-        for (int i = 0; i < numValues; i += 2)
+        int i = 0;
+        for (; i + 1 < numValues; i += 2)
             storePair(out + i, curve(loadPair(in + i)));
+        if (i < numValues)
+            out[i] = curve(splat(in[i]))[0];
     }
 
     template <int style>
@@ -23,7 +26,7 @@ namespace detail
     }
 } // namespace detail
 
-// out[i] = saturate(style, in[i]) for an even number of values, exactly; the
+// out[i] = saturate(style, in[i]), exactly (in and out may be the same); the
 // curves built on tanhFast run two values per vector operation, the others
 // one library call after another without a per-value dispatch.
 inline void saturateBlock(int style, const float* in, float* out, int numValues) noexcept

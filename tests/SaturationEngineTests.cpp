@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "dsp/CharacterStage.h"
+#include "dsp/SampleGuard.h"
 #include "dsp/SaturateBlock.h"
 #include "dsp/SaturationProcessor.h"
 #include "dsp/Tanh.h"
@@ -193,3 +195,45 @@ INSTANTIATE_TEST_SUITE_P(
                     EngineCase { 6, 9, 2, 0.3f, 0.5f, false, true },
                     EngineCase { 6, 16, 2, 0.0f, 1.0f, true, false },
                     EngineCase { 6, 13, 1, 0.9f, 0.0f, false, false }));
+
+// The Character stage against its per-sample form: curve, blend and blocker
+// one sample at a time.
+TEST(CharacterStageBlocks, EqualsThePerSampleStageValueForValue)
+{
+    for (int character : { 1, 2 })
+    {
+        rd::CharacterStage stage;
+        float in1[2] = {}, out1[2] = {};
+        const int style = character == 1 ? rd::Style::cleanTube : rd::Style::warmTube;
+        const float amount = character == 1 ? 0.2f : 0.45f;
+        const auto pole = (float) (1.0 - 2.0 * 3.14159265358979323846 * 10.0 / 44100.0);
+
+        std::vector<float> left = testSignal(3000, 5), right = testSignal(3000, 6);
+        left[900] = std::numeric_limits<float>::quiet_NaN();
+        auto refLeft = left, refRight = right;
+        size_t start = 0;
+        for (int length : { 64, 37, 130, 1, 700, 64, 2004 })
+        {
+            float* channels[] = { left.data() + start, right.data() + start };
+            stage.process(channels, 2, length, character, 44100.0);
+
+            float* refChannels[] = { refLeft.data() + start, refRight.data() + start };
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                {
+                    const float x = rd::guardSample(refChannels[ch][i]);
+                    const float y = x + (rd::saturate(style, x) - x) * amount;
+                    const float out = y - in1[ch] + pole * out1[ch];
+                    in1[ch] = y;
+                    out1[ch] = out;
+                    refChannels[ch][i] = out;
+                }
+            start += (size_t) length;
+        }
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            ASSERT_EQ(left[i], refLeft[i]) << "character " << character << ", sample " << i;
+            ASSERT_EQ(right[i], refRight[i]) << "character " << character << ", sample " << i;
+        }
+    }
+}
