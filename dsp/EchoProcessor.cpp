@@ -1,5 +1,6 @@
 #include "dsp/EchoProcessor.h"
 
+#include "dsp/FloatPair.h"
 #include "dsp/SampleGuard.h"
 #include "dsp/Tanh.h"
 
@@ -166,6 +167,151 @@ EchoProcessor::SlotRun EchoProcessor::makeRun(BandDelay& delay, CoeffCache& cach
 void EchoProcessor::runSlot(SlotRun& run, const float* const* in, float* const* out, int numChannels,
                             int numSamples) noexcept
 {
+    // The delay glides monotonically from its current value to the target.
+    // While it stays longer than the chunk, nothing read in the chunk was
+    // written in it, so all reads can go first and all writes after.
+    const float shortest = std::min(run.delay->delaySamples, run.target);
+    if (shortest > (float) (numSamples + 2) && numSamples <= chunkSize)
+    {
+        if (numChannels == 2)
+            runSlotChunk<2>(run, in, out, numSamples);
+        else
+            runSlotChunk<1>(run, in, out, numSamples);
+    }
+    else
+        runSlotPerSample(run, in, out, numChannels, numSamples);
+}
+
+template <int numChannels>
+void EchoProcessor::runSlotChunk(SlotRun& run, const float* const* in, float* const* out, int numSamples) noexcept
+{
+    auto& delay = *run.delay;
+    const int length = bufferLength;
+    float* rings[2] = { delay.channels[0].buffer.data(), delay.channels[1].buffer.data() };
+    const bool fresh = delay.written >= length;
+
+    // Reads: the glide, the band filter on the input, the interpolated read
+    // and the tone filters, with the state in locals.
+    alignas(16) float feed[2 * chunkSize];
+    alignas(16) float repeat[2 * chunkSize];
+    if (numChannels < 2)
+    {
+        std::fill(feed, feed + 2 * numSamples, 0.0f);
+        std::fill(repeat, repeat + 2 * numSamples, 0.0f);
+    }
+    float toneLp[2] = { delay.channels[0].toneLp, delay.channels[1].toneLp };
+    float toneHp[2] = { delay.channels[0].toneHp, delay.channels[1].toneHp };
+    int w = writePos;
+    int written = delay.written;
+    float d = delay.delaySamples;
+
+    // One channel's read at write position w; lp and hp are its tone states.
+    const auto readChannel = [&](int ch, int n, float& lp, float& hp) noexcept {
+        auto& st = delay.channels[(size_t) ch];
+        feed[2 * n + ch] = run.filtered ? runBandFilter(run.filter, st.bandState, in[ch][n]) : in[ch][n];
+
+        double p = (double) w - ((double) d + (ch == 1 ? (double) run.spreadSamples : 0.0));
+        while (p < 0.0)
+            p += length;
+        int i0 = (int) p;
+        const auto fraction = (float) (p - i0);
+        if (i0 >= length)
+            i0 -= length;
+        const int i1 = i0 + 1 == length ? 0 : i0 + 1;
+
+        float a = rings[ch][i0];
+        float b = rings[ch][i1];
+        if (! fresh)
+        {
+            const int age0 = i0 < w ? w - i0 : w - i0 + length;
+            const int age1 = i1 < w ? w - i1 : w - i1 + length;
+            a = age0 <= written ? a : 0.0f;
+            b = age1 <= written ? b : 0.0f;
+        }
+        float r = a + (b - a) * fraction;
+
+        if (run.dark)
+        {
+            lp += (r - lp) * run.lowpassCoef;
+            r = lp;
+        }
+        if (run.bright)
+        {
+            hp += (r - hp) * run.highpassCoef;
+            r = r - hp;
+        }
+        repeat[2 * n + ch] = r;
+    };
+
+    // The states live in separate locals so that they stay in registers.
+    float lp0 = toneLp[0], lp1 = toneLp[1], hp0 = toneHp[0], hp1 = toneHp[1];
+    for (int n = 0; n < numSamples; ++n)
+    {
+        d += (run.target - d) * timeCoef;
+        readChannel(0, n, lp0, hp0);
+        if constexpr (numChannels == 2)
+            readChannel(1, n, lp1, hp1);
+
+        w = w + 1 == length ? 0 : w + 1;
+        written = std::min(written + 1, length);
+    }
+    toneLp[0] = lp0;
+    toneLp[1] = lp1;
+    toneHp[0] = hp0;
+    toneHp[1] = hp1;
+
+    // Writes: the shaped repeats back into the rings and onto the output.
+    FloatPair duckEnvelope { delay.channels[0].duckEnvelope, delay.channels[1].duckEnvelope };
+    const FloatPair duckAttack = splat(duckAttackCoef), duckRelease = splat(duckReleaseCoef);
+    w = writePos;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const FloatPair wet = tanhFastPair(loadPair(repeat + 2 * n));
+        const FloatPair feedPair = loadPair(feed + 2 * n);
+
+        FloatPair echo = wet;
+        if (run.pingPong)
+        {
+            rings[0][w] = 0.5f * (feedPair[0] + feedPair[1]) + run.feedback * wet[1];
+            rings[1][w] = run.feedback * wet[0];
+            const float mid = (wet[0] + wet[1]) / 2.0f;
+            const float side = (wet[0] - wet[1]) / 2.0f * run.spread;
+            echo = FloatPair { mid + side, mid - side };
+        }
+        else
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                rings[ch][w] = feedPair[ch] + run.feedback * wet[ch];
+        }
+
+        FloatPair added = echo * run.gain;
+        if (run.duck > 0.0f)
+        {
+            // The echo gives way while its own source plays.
+            const FloatPair a = absPair(feedPair);
+            duckEnvelope = a + (duckEnvelope - a) * (a > duckEnvelope ? duckAttack : duckRelease);
+            added = added / (1.0f + duckEnvelope * run.duck * 12.0f);
+        }
+        for (int ch = 0; ch < numChannels; ++ch)
+            out[ch][n] += added[ch];
+
+        w = w + 1 == length ? 0 : w + 1;
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& st = delay.channels[(size_t) ch];
+        st.toneLp = toneLp[ch];
+        st.toneHp = toneHp[ch];
+        st.duckEnvelope = duckEnvelope[ch];
+    }
+    delay.delaySamples = d;
+    delay.written = written;
+}
+
+void EchoProcessor::runSlotPerSample(SlotRun& run, const float* const* in, float* const* out, int numChannels,
+                                     int numSamples) noexcept
+{
     auto& delay = *run.delay;
     const int length = bufferLength;
     float* rings[2] = { delay.channels[0].buffer.data(), delay.channels[1].buffer.data() };
@@ -270,7 +416,6 @@ void EchoProcessor::process(juce::dsp::AudioBlock<float> block, const DelaySetti
     const int numChannels = std::min((int) block.getNumChannels(), channels);
     const auto numSamples = (int) block.getNumSamples();
 
-    std::array<SlotRun, numDelaySlots> runs;
     int numRuns = 0;
     for (size_t j = 0; j < bandDelays.size(); ++j)
     {
