@@ -187,6 +187,9 @@ void EchoProcessor::runSlotChunk(SlotRun& run, const float* const* in, float* co
 {
     auto& delay = *run.delay;
     const int length = bufferLength;
+    // Locals, as the ring and output stores could otherwise alias them.
+    const SlotRun k = run;
+    const float glide = timeCoef;
     float* rings[2] = { delay.channels[0].buffer.data(), delay.channels[1].buffer.data() };
     const bool fresh = delay.written >= length;
 
@@ -195,70 +198,60 @@ void EchoProcessor::runSlotChunk(SlotRun& run, const float* const* in, float* co
     alignas(16) float feed[2 * chunkSize];
     alignas(16) float repeat[2 * chunkSize];
     if (numChannels < 2)
-    {
         std::fill(feed, feed + 2 * numSamples, 0.0f);
-        std::fill(repeat, repeat + 2 * numSamples, 0.0f);
-    }
-    float toneLp[2] = { delay.channels[0].toneLp, delay.channels[1].toneLp };
-    float toneHp[2] = { delay.channels[0].toneHp, delay.channels[1].toneHp };
     int w = writePos;
     int written = delay.written;
     float d = delay.delaySamples;
+    FloatPair toneLp { delay.channels[0].toneLp, delay.channels[1].toneLp };
+    FloatPair toneHp { delay.channels[0].toneHp, delay.channels[1].toneHp };
+    const DoublePair spreadOffset { 0.0, numChannels == 2 ? (double) k.spreadSamples : 0.0 };
 
-    // One channel's read at write position w; lp and hp are its tone states.
-    const auto readChannel = [&](int ch, int n, float& lp, float& hp) noexcept {
-        auto& st = delay.channels[(size_t) ch];
-        feed[2 * n + ch] = run.filtered ? runBandFilter(run.filter, st.bandState, in[ch][n]) : in[ch][n];
-
-        double p = (double) w - ((double) d + (ch == 1 ? (double) run.spreadSamples : 0.0));
-        while (p < 0.0)
-            p += length;
-        int i0 = (int) p;
-        const auto fraction = (float) (p - i0);
-        if (i0 >= length)
-            i0 -= length;
-        const int i1 = i0 + 1 == length ? 0 : i0 + 1;
-
-        float a = rings[ch][i0];
-        float b = rings[ch][i1];
-        if (! fresh)
-        {
-            const int age0 = i0 < w ? w - i0 : w - i0 + length;
-            const int age1 = i1 < w ? w - i1 : w - i1 + length;
-            a = age0 <= written ? a : 0.0f;
-            b = age1 <= written ? b : 0.0f;
-        }
-        float r = a + (b - a) * fraction;
-
-        if (run.dark)
-        {
-            lp += (r - lp) * run.lowpassCoef;
-            r = lp;
-        }
-        if (run.bright)
-        {
-            hp += (r - hp) * run.highpassCoef;
-            r = r - hp;
-        }
-        repeat[2 * n + ch] = r;
-    };
-
-    // The states live in separate locals so that they stay in registers.
-    float lp0 = toneLp[0], lp1 = toneLp[1], hp0 = toneHp[0], hp1 = toneHp[1];
     for (int n = 0; n < numSamples; ++n)
     {
-        d += (run.target - d) * timeCoef;
-        readChannel(0, n, lp0, hp0);
-        if constexpr (numChannels == 2)
-            readChannel(1, n, lp1, hp1);
+        d += (k.target - d) * glide;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto& st = delay.channels[(size_t) ch];
+            feed[2 * n + ch] = k.filtered ? runBandFilter(k.filter, st.bandState, in[ch][n]) : in[ch][n];
+        }
+
+        // Both channels' read positions; the right one lies further back by the spread.
+        DoublePair p = (double) w - ((double) d + spreadOffset);
+        while (p[0] < 0.0 || p[1] < 0.0)
+            p = p < 0.0 ? p + (double) length : p;
+        IntPair i0 = __builtin_convertvector(p, IntPair);
+        const FloatPair fraction = __builtin_convertvector(p - __builtin_convertvector(i0, DoublePair), FloatPair);
+        i0 = i0 >= length ? i0 - length : i0;
+        const IntPair i1 = i0 + 1 == length ? IntPair {} : i0 + 1;
+
+        FloatPair a { rings[0][i0[0]], rings[1][i0[1]] };
+        FloatPair b { rings[0][i1[0]], rings[1][i1[1]] };
+        if (! fresh)
+        {
+            // Entry i was written (w - i) mod L samples ago (L for w itself).
+            const IntPair age0 = i0 < w ? w - i0 : w - i0 + length;
+            const IntPair age1 = i1 < w ? w - i1 : w - i1 + length;
+            a = age0 <= written ? a : splat(0.0f);
+            b = age1 <= written ? b : splat(0.0f);
+        }
+        FloatPair r = a + (b - a) * fraction;
+
+        if (k.dark)
+        {
+            toneLp += (r - toneLp) * k.lowpassCoef;
+            r = toneLp;
+        }
+        if (k.bright)
+        {
+            toneHp += (r - toneHp) * k.highpassCoef;
+            r = r - toneHp;
+        }
+        storePair(repeat + 2 * n, r);
 
         w = w + 1 == length ? 0 : w + 1;
         written = std::min(written + 1, length);
     }
-    toneLp[0] = lp0;
-    toneLp[1] = lp1;
-    toneHp[0] = hp0;
-    toneHp[1] = hp1;
 
     // Writes: the shaped repeats back into the rings and onto the output.
     FloatPair duckEnvelope { delay.channels[0].duckEnvelope, delay.channels[1].duckEnvelope };
@@ -270,27 +263,27 @@ void EchoProcessor::runSlotChunk(SlotRun& run, const float* const* in, float* co
         const FloatPair feedPair = loadPair(feed + 2 * n);
 
         FloatPair echo = wet;
-        if (run.pingPong)
+        if (k.pingPong)
         {
-            rings[0][w] = 0.5f * (feedPair[0] + feedPair[1]) + run.feedback * wet[1];
-            rings[1][w] = run.feedback * wet[0];
+            rings[0][w] = 0.5f * (feedPair[0] + feedPair[1]) + k.feedback * wet[1];
+            rings[1][w] = k.feedback * wet[0];
             const float mid = (wet[0] + wet[1]) / 2.0f;
-            const float side = (wet[0] - wet[1]) / 2.0f * run.spread;
+            const float side = (wet[0] - wet[1]) / 2.0f * k.spread;
             echo = FloatPair { mid + side, mid - side };
         }
         else
         {
             for (int ch = 0; ch < numChannels; ++ch)
-                rings[ch][w] = feedPair[ch] + run.feedback * wet[ch];
+                rings[ch][w] = feedPair[ch] + k.feedback * wet[ch];
         }
 
-        FloatPair added = echo * run.gain;
-        if (run.duck > 0.0f)
+        FloatPair added = echo * k.gain;
+        if (k.duck > 0.0f)
         {
             // The echo gives way while its own source plays.
             const FloatPair a = absPair(feedPair);
             duckEnvelope = a + (duckEnvelope - a) * (a > duckEnvelope ? duckAttack : duckRelease);
-            added = added / (1.0f + duckEnvelope * run.duck * 12.0f);
+            added = added / (1.0f + duckEnvelope * k.duck * 12.0f);
         }
         for (int ch = 0; ch < numChannels; ++ch)
             out[ch][n] += added[ch];
