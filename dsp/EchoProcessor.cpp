@@ -401,6 +401,14 @@ void EchoProcessor::runSlotPerSample(SlotRun& run, const float* const* in, float
     delay.written = written;
 }
 
+void EchoProcessor::processWithNoSlotOn(juce::dsp::AudioBlock<float> block) noexcept
+{
+    if (block.getNumChannels() == 0 || bufferLength == 0)
+        return;
+    for (auto& delay : bandDelays)
+        delay.active = false;
+}
+
 void EchoProcessor::process(juce::dsp::AudioBlock<float> block, const DelaySettings& s) noexcept
 {
     if (block.getNumChannels() == 0 || bufferLength == 0)
