@@ -44,14 +44,18 @@ namespace
         alignas(16) float sum[2 * chunkSize];
     };
 
-    // The smoother's sequence of next values; a settled smoother repeats its target.
-    void fillTrack(juce::SmoothedValue<float>& smoother, float* out, int n) noexcept
+    // The smoother's sequence of next values; a settled smoother repeats its
+    // target. Returns whether the values are all the same.
+    bool fillTrack(juce::SmoothedValue<float>& smoother, float* out, int n) noexcept
     {
         if (! smoother.isSmoothing())
+        {
             std::fill(out, out + n, smoother.getTargetValue());
-        else
-            for (int i = 0; i < n; ++i)
-                out[i] = smoother.getNextValue();
+            return true;
+        }
+        for (int i = 0; i < n; ++i)
+            out[i] = smoother.getNextValue();
+        return false;
     }
 
     //==============================================================================
@@ -352,11 +356,14 @@ namespace
         for (int k = 0; k < numBands; ++k)
         {
             auto& bs = e.bands[(size_t) k];
-            fillTrack(bs.drive, c.drive[k], numSamples);
+            const bool steadyDrive = fillTrack(bs.drive, c.drive[k], numSamples);
             fillTrack(bs.mix, c.bandMix[k], numSamples);
             fillTrack(bs.level, c.level[k], numSamples);
-            for (int i = 0; i < numSamples; ++i)
-                c.comp[k][i] = std::sqrt(std::max(c.drive[k][i], 1.0f));
+            if (steadyDrive)
+                std::fill(c.comp[k], c.comp[k] + numSamples, std::sqrt(std::max(c.drive[k][0], 1.0f)));
+            else
+                for (int i = 0; i < numSamples; ++i)
+                    c.comp[k][i] = std::sqrt(std::max(c.drive[k][i], 1.0f));
         }
 
         float* top = c.band[numBands - 1];
