@@ -256,10 +256,14 @@ void EchoProcessor::runSlotChunk(SlotRun& run, const float* const* in, float* co
     // Writes: the shaped repeats back into the rings and onto the output.
     FloatPair duckEnvelope { delay.channels[0].duckEnvelope, delay.channels[1].duckEnvelope };
     const FloatPair duckAttack = splat(duckAttackCoef), duckRelease = splat(duckReleaseCoef);
+    // The shaper on its own first: its long latency then overlaps across samples.
+    for (int n = 0; n < numSamples; ++n)
+        storePair(repeat + 2 * n, tanhFastPair(loadPair(repeat + 2 * n)));
+
     w = writePos;
     for (int n = 0; n < numSamples; ++n)
     {
-        const FloatPair wet = tanhFastPair(loadPair(repeat + 2 * n));
+        const FloatPair wet = loadPair(repeat + 2 * n);
         const FloatPair feedPair = loadPair(feed + 2 * n);
 
         FloatPair echo = wet;
