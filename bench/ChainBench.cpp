@@ -4,9 +4,9 @@
 
 #include <juce_events/juce_events.h>
 
-// The whole chain, to set beside the peers' chain line (the sum of their
-// 24-bell equaliser, saturator, tape, vintage delay, rotary and compressor
-// with 5 ms lookahead), at host blocks of 64 and 512 samples.
+// The whole chain, to set beside the peers' chain figure (the sum of their
+// 24-bell equaliser, saturator, tape, delay, rotary and compressor with 5 ms
+// lookahead), at host blocks of 64 and 512 samples.
 namespace
 {
 using processorbench::setPlain;

@@ -82,6 +82,9 @@ public:
     float duckReleaseCoef = 0.0f;
 
 private:
+    // Slots run over chunks of at most this many samples, one slot after another.
+    static constexpr int chunkSize = 64;
+
     // Everything a running slot needs for one sub-block.
     struct SlotRun
     {

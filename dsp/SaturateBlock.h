@@ -69,13 +69,17 @@ inline void saturateBlock(int style, const float* in, float* out, int numValues)
                 const FloatPair t = tanhFastPair(x + 0.3f * x * absPair(x));
                 return t + 0.08f * (t * t);
             });
+        case Style::bitCrush:
+            return shapePairs(in, out, numValues, [](FloatPair x) {
+                const FloatPair scaled = 24.0f * tanhFastPair(x);
+                return FloatPair { std::round(scaled[0]), std::round(scaled[1]) } / 24.0f;
+            });
         case Style::tape: return detail::shapeEach<Style::tape>(in, out, numValues);
         case Style::softClip: return detail::shapeEach<Style::softClip>(in, out, numValues);
         case Style::diode: return detail::shapeEach<Style::diode>(in, out, numValues);
         case Style::fuzz: return detail::shapeEach<Style::fuzz>(in, out, numValues);
         case Style::foldback: return detail::shapeEach<Style::foldback>(in, out, numValues);
         case Style::sineFold: return detail::shapeEach<Style::sineFold>(in, out, numValues);
-        case Style::bitCrush: return detail::shapeEach<Style::bitCrush>(in, out, numValues);
         case Style::usPunch: return detail::shapeEach<Style::usPunch>(in, out, numValues);
         default:
             for (int i = 0; i < numValues; ++i)

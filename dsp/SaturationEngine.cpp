@@ -18,7 +18,6 @@ namespace
 {
     using Engine = SaturationProcessor::Engine;
     using BandState = SaturationProcessor::BandState;
-    using ChannelState = SaturationProcessor::ChannelState;
 
     constexpr int chunkSize = 64;
 
@@ -265,7 +264,8 @@ namespace
 
     // Without feedback the shaper's input does not wait for its last output:
     // the inputs are formed first, the curve runs over the whole chunk, and the
-    // recursive filters follow. (The feedback term would only add a zero.)
+    // recursive filters follow. (The feedback term, zero times the last output,
+    // could only turn a -0 input into +0, which every curve maps to a zero.)
     template <bool colour>
     void runOpenChain(const ChainConstants& k, ChainLanes& st, const SatSettings::Band& set, const Chunk& c,
                       int band, float* contributions) noexcept
