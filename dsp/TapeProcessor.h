@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/BandDesign.h"
+#include "dsp/HalfBandFir.h"
 #include "parameters/ChoiceLists.h"
 
 #include <array>
@@ -82,7 +83,7 @@ public:
     int wowWritePos = 0;
     int dryWritePos = 0;
     Channel channels[2];
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<HalfBandFirOversampler> oversampler;  // the framework's 2x FIR stage, block-wise
     double wowPhase = 0.0, flutterPhase = 0.0;
     float drift = 0.0f;
     float driftTarget = 0.0f;
