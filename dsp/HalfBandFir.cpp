@@ -82,6 +82,7 @@ void HalfBandFirOversampler::reset() noexcept
 
 float* const* HalfBandFirOversampler::processUp(const float* const* input, int n) noexcept
 {
+    jassert(n <= maxBlock);
     // The odd outputs read the register's entry half + 1: even, so a past
     // input, when half is odd; an entry that stays zero otherwise.
     const bool oddTapReadsInput = (upHalf + 1) % 2 == 0;
@@ -109,6 +110,7 @@ float* const* HalfBandFirOversampler::processUp(const float* const* input, int n
 
 void HalfBandFirOversampler::processDown(float* const* output, int n) noexcept
 {
+    jassert(n <= maxBlock);
     const float centre = downFir[(size_t) downHalf];
     for (int ch = 0; ch < numChannels; ++ch)
     {
