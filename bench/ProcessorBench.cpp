@@ -1,20 +1,12 @@
-#include "BenchSupport.h"
-
-#include "parameters/ParamIds.h"
-#include "processor/ResonidaProcessor.h"
+#include "ProcessorBenchSupport.h"
 
 #include <juce_events/juce_events.h>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double sampleRate = processorbench::sampleRate;
 constexpr int blockSize = 256;
-
-void setPlain(ResonidaProcessor& p, const juce::String& id, float value)
-{
-    auto* parameter = p.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
+using processorbench::setPlain;
 
 enum class EqSetup
 {
@@ -24,23 +16,16 @@ enum class EqSetup
     dynamicBells
 };
 
-// 24 bands log-spaced from 30 Hz to 16 kHz, alternating +4/-4 dB, Q 1.
+// The peers' 24 bells, alone or with steep cuts or dynamics.
 void configure(ResonidaProcessor& p, EqSetup setup)
 {
     if (setup == EqSetup::allOff)
         return;
 
-    for (int band = 0; band < 24; ++band)
-    {
-        const float freq = 30.0f * std::pow(16000.0f / 30.0f, band / 23.0f);
-        setPlain(p, rd::bandParamID(band, "used"), 1.0f);
-        setPlain(p, rd::bandParamID(band, "freq"), freq);
-        setPlain(p, rd::bandParamID(band, "gain"), band % 2 == 0 ? 4.0f : -4.0f);
-        setPlain(p, rd::bandParamID(band, "q"), 1.0f);
-        setPlain(p, rd::bandParamID(band, "shape"), 0.0f);
-        if (setup == EqSetup::dynamicBells)
+    processorbench::setTwentyFourBells(p);
+    if (setup == EqSetup::dynamicBells)
+        for (int band = 0; band < 24; ++band)
             setPlain(p, rd::bandParamID(band, "dyn"), 1.0f);
-    }
 
     if (setup == EqSetup::bellsWithSteepCuts)
     {

@@ -1,12 +1,17 @@
 #include "dsp/CharacterStage.h"
 
 #include "dsp/SampleGuard.h"
-#include "dsp/Saturate.h"
+#include "dsp/SaturateBlock.h"
 
 #include <algorithm>
 
 namespace rd
 {
+namespace
+{
+    constexpr int pieceSize = 64;
+}
+
 void CharacterStage::process(float* const* channels, int numChannels, int numSamples, int characterIndex,
                              double sampleRate) noexcept
 {
@@ -23,15 +28,26 @@ void CharacterStage::process(float* const* channels, int numChannels, int numSam
         float in1 = prevIn[(size_t) ch];
         float out1 = prevOut[(size_t) ch];
 
-        for (int i = 0; i < numSamples; ++i)
+        // The curve runs over a whole piece first; only the blocker recurses.
+        for (int start = 0; start < numSamples; start += pieceSize)
         {
+            const int n = std::min(pieceSize, numSamples - start);
+            float* x = data + start;
+            float shaped[pieceSize];
+
             // The blocker's history is never reset, so a bad sample must not reach it.
-            const float x = guardSample(data[i]);
-            const float y = x + (saturate(style, x) - x) * amount;
-            const float out = y - in1 + pole * out1;
-            in1 = y;
-            out1 = out;
-            data[i] = out;
+            for (int i = 0; i < n; ++i)
+                x[i] = guardSample(x[i]);
+            saturateBlock(style, x, shaped, n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float y = x[i] + (shaped[i] - x[i]) * amount;
+                const float out = y - in1 + pole * out1;
+                in1 = y;
+                out1 = out;
+                x[i] = out;
+            }
         }
 
         prevIn[(size_t) ch] = in1;

@@ -1,7 +1,6 @@
 #include "dsp/EchoProcessor.h"
 
 #include "dsp/SampleGuard.h"
-#include "dsp/Tanh.h"
 
 #include <cmath>
 
@@ -10,24 +9,8 @@ namespace rd
 namespace
 {
     constexpr double twoPi = 6.283185307179586476925286766559;
-    constexpr int chunkSize = 64;
 
     float onePoleCoef(double hz, double rate) noexcept { return (float) (1.0 - std::exp(-twoPi * hz / rate)); }
-
-    inline float runBandFilter(const EchoFilterCoeffs& c, std::array<double, 4>& s, float in) noexcept
-    {
-        double x = in;
-        for (int section = 0; section < 2; ++section)
-        {
-            double& s1 = s[(size_t) (2 * section)];
-            double& s2 = s[(size_t) (2 * section + 1)];
-            const double y = c.b0 * x + s1;
-            s1 = c.b1 * x - c.a1 * y + s2;
-            s2 = c.b2 * x - c.a2 * y;
-            x = y;
-        }
-        return (float) x;
-    }
 } // namespace
 
 EchoFilterCoeffs designEchoFilter(int filterType, float freq, float q, double sampleRate) noexcept
@@ -163,103 +146,12 @@ EchoProcessor::SlotRun EchoProcessor::makeRun(BandDelay& delay, CoeffCache& cach
     return run;
 }
 
-void EchoProcessor::runSlot(SlotRun& run, const float* const* in, float* const* out, int numChannels,
-                            int numSamples) noexcept
+void EchoProcessor::processWithNoSlotOn(juce::dsp::AudioBlock<float> block) noexcept
 {
-    auto& delay = *run.delay;
-    const int length = bufferLength;
-    float* rings[2] = { delay.channels[0].buffer.data(), delay.channels[1].buffer.data() };
-    const bool fresh = delay.written >= length;
-
-    int w = writePos;
-    int written = delay.written;
-    float d = delay.delaySamples;
-
-    for (int n = 0; n < numSamples; ++n)
-    {
-        d += (run.target - d) * timeCoef;
-
-        float feed[2] = {}, wet[2] = {};
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto& st = delay.channels[(size_t) ch];
-            feed[ch] = run.filtered ? runBandFilter(run.filter, st.bandState, in[ch][n]) : in[ch][n];
-
-            double p = (double) w - ((double) d + (ch == 1 ? (double) run.spreadSamples : 0.0));
-            while (p < 0.0)
-                p += length;
-            int i0 = (int) p;
-            const auto fraction = (float) (p - i0);
-            if (i0 >= length)
-                i0 -= length;
-            const int i1 = i0 + 1 == length ? 0 : i0 + 1;
-
-            float a = rings[ch][i0];
-            float b = rings[ch][i1];
-            if (! fresh)
-            {
-                // Entry i was written (w - i) mod L samples ago (L for w itself).
-                const int age0 = i0 < w ? w - i0 : w - i0 + length;
-                const int age1 = i1 < w ? w - i1 : w - i1 + length;
-                a = age0 <= written ? a : 0.0f;
-                b = age1 <= written ? b : 0.0f;
-            }
-            float r = a + (b - a) * fraction;
-
-            if (run.dark)
-            {
-                st.toneLp += (r - st.toneLp) * run.lowpassCoef;
-                r = st.toneLp;
-            }
-            if (run.bright)
-            {
-                st.toneHp += (r - st.toneHp) * run.highpassCoef;
-                r = r - st.toneHp;
-            }
-            wet[ch] = tanhFast(r);
-        }
-
-        float echo[2];
-        if (run.pingPong)
-        {
-            rings[0][w] = 0.5f * (feed[0] + feed[1]) + run.feedback * wet[1];
-            rings[1][w] = run.feedback * wet[0];
-            const float mid = (wet[0] + wet[1]) / 2.0f;
-            const float side = (wet[0] - wet[1]) / 2.0f * run.spread;
-            echo[0] = mid + side;
-            echo[1] = mid - side;
-        }
-        else
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                rings[ch][w] = feed[ch] + run.feedback * wet[ch];
-                echo[ch] = wet[ch];
-            }
-        }
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            if (run.duck > 0.0f)
-            {
-                // The echo gives way while its own source plays.
-                auto& env = delay.channels[(size_t) ch].duckEnvelope;
-                const float a = std::abs(feed[ch]);
-                env = a + (env - a) * (a > env ? duckAttackCoef : duckReleaseCoef);
-                out[ch][n] += echo[ch] * run.gain / (1.0f + env * run.duck * 12.0f);
-            }
-            else
-            {
-                out[ch][n] += echo[ch] * run.gain;
-            }
-        }
-
-        w = w + 1 == length ? 0 : w + 1;
-        written = std::min(written + 1, length);
-    }
-
-    delay.delaySamples = d;
-    delay.written = written;
+    if (block.getNumChannels() == 0 || bufferLength == 0)
+        return;
+    for (auto& delay : bandDelays)
+        delay.active = false;
 }
 
 void EchoProcessor::process(juce::dsp::AudioBlock<float> block, const DelaySettings& s) noexcept
@@ -270,7 +162,6 @@ void EchoProcessor::process(juce::dsp::AudioBlock<float> block, const DelaySetti
     const int numChannels = std::min((int) block.getNumChannels(), channels);
     const auto numSamples = (int) block.getNumSamples();
 
-    std::array<SlotRun, numDelaySlots> runs;
     int numRuns = 0;
     for (size_t j = 0; j < bandDelays.size(); ++j)
     {

@@ -67,6 +67,10 @@ public:
     // and leaves the audio alone; a slot that was off starts silent.
     void process(juce::dsp::AudioBlock<float> block, const DelaySettings& settings) noexcept;
 
+    // What process() does when the master or every slot is off, without
+    // needing the settings: every slot stops.
+    void processWithNoSlotOn(juce::dsp::AudioBlock<float> block) noexcept;
+
     //==============================================================================
     double sampleRate = 44100.0;
     int channels = 2;
@@ -78,6 +82,9 @@ public:
     float duckReleaseCoef = 0.0f;
 
 private:
+    // Slots run over chunks of at most this many samples, one slot after another.
+    static constexpr int chunkSize = 64;
+
     // Everything a running slot needs for one sub-block.
     struct SlotRun
     {
@@ -109,7 +116,12 @@ private:
     SlotRun makeRun(BandDelay& delay, CoeffCache& cache, const DelaySlotSettings& slot, const DelaySettings& s,
                     int numChannels) noexcept;
     void runSlot(SlotRun& run, const float* const* in, float* const* out, int numChannels, int numSamples) noexcept;
+    template <int numChannels>
+    void runSlotChunk(SlotRun& run, const float* const* in, float* const* out, int numSamples) noexcept;
+    void runSlotPerSample(SlotRun& run, const float* const* in, float* const* out, int numChannels,
+                          int numSamples) noexcept;
 
     std::array<CoeffCache, numDelaySlots> caches;
+    std::array<SlotRun, numDelaySlots> runs {};  // this sub-block's running slots, in slot order
 };
 } // namespace rd

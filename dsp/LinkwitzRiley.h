@@ -33,18 +33,28 @@ public:
 
     float getCutoffFrequency() const noexcept { return cutoff; }
 
-    void reset() noexcept
+    void reset() noexcept { state = {}; }
+
+    // What the block kernels need to run both channels side by side.
+    struct Coefficients
     {
-        s1 = {};
-        s2 = {};
-        s3 = {};
-        s4 = {};
-    }
+        float g, r2, h;
+    };
+    Coefficients getCoefficients() const noexcept { return { g, r2, h }; }
+
+    // Per channel: the two states of the first section, then of the second
+    // (the all-pass uses the first section only).
+    struct State
+    {
+        std::array<float, 2> s1 {}, s2 {}, s3 {}, s4 {};
+    };
+    State state;
 
     // Crossover step: the low-pass output and its complementary high output.
     void split(int ch, float x, float& low, float& high) noexcept
     {
         const auto c = (size_t) ch;
+        auto& [s1, s2, s3, s4] = state;
         const float yH = (x - (r2 + g) * s1[c] - s2[c]) * h;
         const float yB = g * yH + s1[c];
         s1[c] = g * yH + yB;
@@ -65,6 +75,8 @@ public:
     float allpass(int ch, float x) noexcept
     {
         const auto c = (size_t) ch;
+        auto& s1 = state.s1;
+        auto& s2 = state.s2;
         const float yH = (x - (r2 + g) * s1[c] - s2[c]) * h;
         const float yB = g * yH + s1[c];
         s1[c] = g * yH + yB;
@@ -84,6 +96,5 @@ private:
     double sampleRate = 44100.0;
     float cutoff = 2000.0f;
     float g = 0.0f, r2 = 0.0f, h = 0.0f;
-    std::array<float, 2> s1 {}, s2 {}, s3 {}, s4 {};
 };
 } // namespace rd

@@ -27,112 +27,6 @@ namespace
         { 50.0f, -1.0f, 2500.0f, 1.0f },
         { 120.0f, 0.5f, 5000.0f, 2.0f },
     };
-
-    // How a band takes part in the sum for the current sub-block.
-    enum class BandRole
-    {
-        silent,  // another band is soloed: contributes nothing, state stands still
-        through, // switched off: contributes its split signal unchanged
-        shaped
-    };
-
-    inline float runBandChain(const SaturationProcessor::Engine& e, const SaturationProcessor::BandState& bs,
-                              SaturationProcessor::ChannelState& st, const SatSettings::Band& set, float b,
-                              float drive, float mix, float level, float comp) noexcept
-    {
-        const float a = std::abs(b);
-        const float envCoef = a > st.envelope ? e.attackCoef : e.releaseCoef;
-        st.envelope = a + (st.envelope - a) * envCoef;
-
-        // Positive dynamics drive quiet passages harder (unity at -20 dBFS).
-        float dg = 1.0f;
-        if (set.dynamics != 0.0f)
-            dg = juce::jlimit(0.1f, 10.0f, std::pow((st.envelope + 0.00001f) / 0.1f, -0.5f * set.dynamics));
-
-        const float u = b * drive * dg + set.feedback * st.feedback;
-        const float y = saturate(set.style, u);
-
-        const float d = y - st.dcIn + e.dcCoef * st.dcOut;
-        st.dcIn = y;
-        st.dcOut = d;
-        st.feedback = d;
-
-        const float v = d / comp;
-        st.toneLp += (v - st.toneLp) * e.toneCoef;
-        float o = st.toneLp * bs.toneLowGain + (v - st.toneLp) * bs.toneHighGain;
-
-        if (bs.colourOn)
-        {
-            st.colourLowLp += (o - st.colourLowLp) * bs.colourLowCoef;
-            st.colourHighLp += (o - st.colourHighLp) * bs.colourHighCoef;
-            o = o + (bs.colourLowGain - 1.0f) * st.colourLowLp + (bs.colourHighGain - 1.0f) * (o - st.colourHighLp);
-        }
-
-        return b + (o * level - b) * mix;
-    }
-
-    template <int NumChannels>
-    void runEngineChannels(SaturationProcessor::Engine& e, float* const* data, int numSamples,
-                           const SatSettings& s) noexcept
-    {
-        const int numBands = juce::jlimit(1, numSatBands, s.bands);
-
-        bool anySolo = false;
-        for (int k = 0; k < numBands; ++k)
-            anySolo = anySolo || s.band[(size_t) k].solo;
-
-        std::array<BandRole, numSatBands> roles {};
-        for (int k = 0; k < numBands; ++k)
-        {
-            const auto& b = s.band[(size_t) k];
-            roles[(size_t) k] = (anySolo && ! b.solo) ? BandRole::silent : (b.on ? BandRole::shaped : BandRole::through);
-        }
-
-        std::array<float, numSatBands> drive {}, mix {}, level {}, comp {};
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            // The smoothers step once per sample, shared by the channels.
-            const float g = e.mix.getNextValue();
-            for (int k = 0; k < numBands; ++k)
-            {
-                auto& bs = e.bands[(size_t) k];
-                drive[(size_t) k] = bs.drive.getNextValue();
-                mix[(size_t) k] = bs.mix.getNextValue();
-                level[(size_t) k] = bs.level.getNextValue();
-                comp[(size_t) k] = std::sqrt(std::max(drive[(size_t) k], 1.0f));
-            }
-
-            for (int ch = 0; ch < NumChannels; ++ch)
-            {
-                const float x = data[ch][i];
-                std::array<float, numSatBands> band;
-
-                float rest = x;
-                for (int m = 0; m < numBands - 1; ++m)
-                    e.crossovers[(size_t) m].split(ch, rest, band[(size_t) m], rest);
-                band[(size_t) (numBands - 1)] = rest;
-
-                // Each band below the top two has missed the crossovers above its own.
-                for (int j = 0; j < numBands - 2; ++j)
-                    for (int m = j + 1; m < numBands - 1; ++m)
-                        band[(size_t) j] = e.allpasses[(size_t) j][(size_t) m].allpass(ch, band[(size_t) j]);
-
-                float sum = 0.0f;
-                for (int k = 0; k < numBands; ++k)
-                {
-                    const auto kk = (size_t) k;
-                    if (roles[kk] == BandRole::shaped)
-                        sum += runBandChain(e, e.bands[kk], e.bands[kk].channels[(size_t) ch], s.band[kk], band[kk],
-                                            drive[kk], mix[kk], level[kk], comp[kk]);
-                    else if (roles[kk] == BandRole::through)
-                        sum += band[kk];
-                }
-
-                data[ch][i] = x + (sum - x) * g;
-            }
-        }
-    }
 } // namespace
 
 void SaturationProcessor::prepareEngine(Engine& engine, double rate, int numChannels, int)
@@ -161,21 +55,6 @@ void SaturationProcessor::prepareEngine(Engine& engine, double rate, int numChan
     engine.releaseCoef = (float) std::exp(-1.0 / (0.08 * rate));
     engine.toneCoef = onePoleCoef(800.0, rate);
     engine.dcCoef = (float) (1.0 - twoPi * 10.0 / rate);
-}
-
-void SaturationProcessor::runEngine(Engine& engine, juce::dsp::AudioBlock<float>& block,
-                                    const SatSettings& settings) noexcept
-{
-    const auto numChannels = std::min<size_t>(block.getNumChannels(), (size_t) maxChannels);
-    const auto numSamples = (int) block.getNumSamples();
-    float* data[maxChannels] = {};
-    for (size_t ch = 0; ch < numChannels; ++ch)
-        data[ch] = block.getChannelPointer(ch);
-
-    if (numChannels == 2)
-        runEngineChannels<2>(engine, data, numSamples, settings);
-    else if (numChannels == 1)
-        runEngineChannels<1>(engine, data, numSamples, settings);
 }
 
 void SaturationProcessor::prepare(double hostSampleRate, int numChannels, int maximumBlockSize)

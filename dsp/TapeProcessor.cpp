@@ -74,9 +74,8 @@ void TapeProcessor::prepare(double newSampleRate, int newNumChannels)
     sampleRate = newSampleRate;
     numChannels = std::clamp(newNumChannels, 1, 2);
 
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>>(
-        (size_t) numChannels, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-    oversampler->initProcessing((size_t) chunk);
+    oversampler = std::make_unique<HalfBandFirOversampler>();
+    oversampler->prepare(numChannels, chunk);
 
     baseDelaySamples = (int) std::lround(0.003 * sampleRate);
     latencySamples = (int) std::lround(oversampler->getLatencyInSamples()) + baseDelaySamples;
@@ -179,22 +178,21 @@ float TapeProcessor::processChunk(const TapeSettings& s, float* const* data, int
     // Saturation at twice the rate; under-bias adds an even-order term.
     {
         float* rows[2] = { work[0], work[1] };
-        juce::dsp::AudioBlock<float> block(rows, (size_t) numChannels, (size_t) n);
-        auto up = oversampler->processSamplesUp(block);
+        float* const* up = oversampler->processUp(rows, n);
         const float a = 0.03f + 0.15f * std::max(0.0f, -s.bias);
         constexpr float halfPi = 1.5707963f;
         constexpr float twoOverPi = 0.63661977f;
-        for (size_t ch = 0; ch < up.getNumChannels(); ++ch)
+        for (int ch = 0; ch < numChannels; ++ch)
         {
-            float* const p = up.getChannelPointer(ch);
-            for (size_t j = 0; j < up.getNumSamples(); ++j)
+            float* const p = up[ch];
+            for (int j = 0; j < 2 * n; ++j)
             {
                 const float x = p[j];
                 const float u = std::clamp(x + a * x * x, -8.0f, 8.0f);
                 p[j] = twoOverPi * std::atan(halfPi * u);
             }
         }
-        oversampler->processSamplesDown(block);
+        oversampler->processDown(rows, n);
     }
 
     const float wow = s.wow;

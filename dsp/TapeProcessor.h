@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/BandDesign.h"
+#include "dsp/HalfBandFir.h"
 #include "dsp/RandomDrift.h"
 #include "parameters/ChoiceLists.h"
 
@@ -83,7 +84,7 @@ public:
     int wowWritePos = 0;
     int dryWritePos = 0;
     Channel channels[2];
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<HalfBandFirOversampler> oversampler;  // the framework's 2x FIR stage, block-wise
     double wowPhase = 0.0, flutterPhase = 0.0;
     RandomDrift drift;
     juce::Random random;

@@ -11,6 +11,19 @@ float decibelsToGainOrZero(float db) noexcept
     return db <= -100.0f ? 0.0f : std::pow(10.0f, db * 0.05f);
 }
 
+// The master and at least one slot switch on. A band slot also needs its
+// band used and not bypassed, which the full read decides; this only spares
+// the read while every switch is off.
+bool anyEchoSlotSwitchedOn(const rd::DelayParamTable& p) noexcept
+{
+    if (!rd::isOn(p[rd::DelayCol::on]))
+        return false;
+    for (int k = 0; k < rd::numDelaySlots; ++k)
+        if (rd::isOn(p[(size_t) (rd::DelayCol::slotBase + rd::DelayCol::perSlot * k + rd::DelayCol::slotOn)]))
+            return true;
+    return false;
+}
+
 int mainInputChannelCount(const juce::AudioProcessor& processor)
 {
     const auto* bus = processor.getBus(true, 0);
@@ -99,13 +112,29 @@ void ResonidaProcessor::processSubBlock(const BlockContext& block, const SubBloc
     if (block.character > 0)
         character.process(sub.main.data(), sub.numMain, sub.numSamples, block.character, currentSampleRate.load());
 
+    // A stage that is off only needs to hear so: its settings are not read.
     juce::dsp::AudioBlock<float> view(sub.main.data(), (size_t) sub.numMain, (size_t) sub.numSamples);
-    saturation.process(view, readSaturationSettings(true));
-    echo.process(view, readDelaySettings(true));
-    tape.process(readTapeSettings(true), sub.main.data(), sub.numMain, sub.numSamples);
-    doubleTracker.process(readAdtSettings(true), sub.main.data(), sub.numMain, sub.numSamples);
-    compressor.process(readCompSettings(true), sub.main.data(), sub.numMain, sub.sidechain.data(), sub.numSidechain,
-                       sub.numSamples, compMeters);
+    if (rd::isOn(satParams[rd::SatCol::on]))
+        saturation.process(view, readSaturationSettings(true));
+    else
+        saturation.reset();
+
+    if (anyEchoSlotSwitchedOn(delayParams))
+        echo.process(view, readDelaySettings(true));
+    else
+        echo.processWithNoSlotOn(view);
+
+    // Default-constructed settings are off.
+    tape.process(rd::isOn(tapeParams[rd::TapeCol::on]) ? readTapeSettings(true) : rd::TapeSettings {},
+                 sub.main.data(), sub.numMain, sub.numSamples);
+
+    const bool adtOff = !rd::isOn(adtParams[rd::AdtCol::on]) && !rd::isOn(adtParams[rd::AdtCol::rot]);
+    doubleTracker.process(adtOff ? rd::AdtSettings {} : readAdtSettings(true), sub.main.data(), sub.numMain,
+                          sub.numSamples);
+
+    compressor.process(rd::isOn(compParams[rd::CompCol::on]) ? readCompSettings(true) : rd::CompSettings {},
+                       sub.main.data(), sub.numMain, sub.sidechain.data(), sub.numSidechain, sub.numSamples,
+                       compMeters);
 
     applyOutputGain(block, sub);
     processSolo(sub);
@@ -119,6 +148,8 @@ void ResonidaProcessor::applyOutputGain(const BlockContext& block, const SubBloc
     if (!outputGain.isSmoothing())
     {
         const float gain = outputGain.getTargetValue();
+        if (gain == 1.0f)
+            return;  // multiplying by one changes nothing
         for (int ch = 0; ch < sub.numMain; ++ch)
             juce::FloatVectorOperations::multiply(sub.main[(size_t) ch], gain, sub.numSamples);
         return;
