@@ -181,7 +181,7 @@ void BM_EqModeProcessBlock(benchmark::State& state)
         / (static_cast<double>(samples) / sampleRate);
 }
 BENCHMARK(BM_EqModeProcessBlock)
-    ->ArgsProduct({ { 0, 1, 2, 3, 4, 5 }, { 0, 1, 2 }, { 64, 512, 2048 } })
+    ->ArgsProduct({ { 0, 1, 2, 3, 4, 5 }, { 0, 1, 2 }, { 64, 256, 512, 2048 } })
     ->ArgNames({ "mode", "bands", "block" })
     ->Unit(benchmark::kMicrosecond);
 

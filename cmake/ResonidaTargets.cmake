@@ -84,16 +84,25 @@ target_link_libraries(Resonida
     PUBLIC
         juce::juce_recommended_config_flags)
 
-# juce::dsp::FFT can run on FFTW, which on Linux is about ten times faster than
-# JUCE's own fallback transform (bench/README.md). It stays off: JUCE executes
-# its FFTW plans on new arrays, and FFTW then allocates on the audio thread in
-# every spectral frame (the real-time safety tests catch it). When on, the
-# archive is linked into the plug-in itself with its symbols kept local, so
-# that no other copy of FFTW in the host process shares our planner.
-option(RESONIDA_USE_FFTW "Run juce::dsp::FFT on FFTW (JUCE's fallback transform otherwise)" OFF)
+# rd::RealFft runs on FFTW where it is available: on Linux it is about ten
+# times faster than the framework's own transform (bench/README.md). Our
+# wrapper plans on its own buffers and executes only those plans, so FFTW
+# never allocates on the audio thread; juce::dsp::FFT itself stays on its
+# fallback, whose FFTW path does allocate there. The archive is linked into
+# the plug-in with its symbols kept local, so that no other copy of FFTW in
+# the host process shares our planner.
+if(APPLE)
+    set(resonida_fftw_default OFF)
+else()
+    set(resonida_fftw_default ON)
+endif()
+option(RESONIDA_USE_FFTW "Run rd::RealFft on FFTW (the framework's transform otherwise)" ${resonida_fftw_default})
 if(RESONIDA_USE_FFTW)
     find_library(RESONIDA_FFTW3F_LIBRARY NAMES libfftw3f.a fftw3f REQUIRED)
-    target_compile_definitions(Resonida PUBLIC JUCE_DSP_USE_STATIC_FFTW=1)
+    find_path(RESONIDA_FFTW3_INCLUDE_DIR fftw3.h REQUIRED)
+    set_source_files_properties("${PROJECT_SOURCE_DIR}/dsp/RealFft.cpp" PROPERTIES
+        COMPILE_DEFINITIONS RESONIDA_HAS_FFTW=1
+        INCLUDE_DIRECTORIES "${RESONIDA_FFTW3_INCLUDE_DIR}")
     target_link_libraries(Resonida PUBLIC "${RESONIDA_FFTW3F_LIBRARY}")
     target_link_options(Resonida INTERFACE "LINKER:--exclude-libs,libfftw3f.a")
 endif()

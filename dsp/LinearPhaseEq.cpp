@@ -2,6 +2,8 @@
 
 #include "parameters/ChoiceLists.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,23 +53,6 @@ std::vector<double> makeSignature(const EqSnapshot& snapshot, int firLength)
 bool sameSignature(const std::vector<double>& a, const std::vector<double>& b) noexcept
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
-}
-
-juce::AudioBuffer<float> makeDelayResponse(int firLength)
-{
-    // The shortest response that delays by exactly firLength / 2.
-    juce::AudioBuffer<float> buffer(1, firLength / 2 + 1);
-    buffer.clear();
-    buffer.setSample(0, firLength / 2, 1.0f);
-    return buffer;
-}
-
-// Length 1 marks a silent path: a designed response is never that short.
-juce::AudioBuffer<float> makeSilentResponse()
-{
-    juce::AudioBuffer<float> buffer(1, 1);
-    buffer.clear();
-    return buffer;
 }
 
 void copySanitised(float* dest, const float* src, int numSamples) noexcept
@@ -216,37 +201,33 @@ void LinearPhaseEq::prepare(double sampleRate, int maxBlockSize, int numChannels
 
     stopThread(stopTimeoutMs);
 
-    // A design made for the previous settings must not reach the new engines.
-    mailboxFull.store(false);
-    for (auto& response : mailbox.responses)
-        response = juce::AudioBuffer<float>();
-
-    // Until the first design arrives each direct path is a pure delay of the
-    // latency the processor reports and the cross paths are silent. Loading
-    // before prepare() lets the engines install these at once, without the
-    // crossfade a later load goes through.
-    const int firLength = firLengthForResolution(resolution.load());
-    for (int path = 0; path < 4; ++path)
+    // Sized once for the longest response; later preparations reuse them.
+    if (builder == nullptr)
     {
-        const bool direct = path == 0 || path == 3;
-        convolutions[static_cast<size_t>(path)].loadImpulseResponse(direct ? makeDelayResponse(firLength) : makeSilentResponse(),
-                                                                    sampleRate,
-                                                                    juce::dsp::Convolution::Stereo::no,
-                                                                    juce::dsp::Convolution::Trim::no,
-                                                                    juce::dsp::Convolution::Normalise::no);
+        builder = std::make_unique<KernelBuilder>(maxFirLength);
+        for (auto& kernel : kernels)
+            kernel = std::make_unique<ConvolutionKernel>(maxFirLength);
     }
 
-    const juce::dsp::ProcessSpec processSpec { sampleRate, static_cast<juce::uint32>(subBlockSize), 1 };
-    for (auto& convolution : convolutions)
-        convolution.prepare(processSpec);
-
-    pathStates = { PathState::live, PathState::silent, PathState::silent, PathState::live };
-    fadeRemaining = { -1, -1, -1, -1 };
-    // The engines crossfade a new response in over 50 ms.
-    crossfadeSamples = static_cast<int>(std::floor(0.05 * sampleRate)) + subBlockSize;
     preparedChannels = juce::jlimit(1, 2, numChannels);
+    const auto fadeSamples = static_cast<int>(std::floor(crossfadeSeconds * (isUsableRate(sampleRate) ? sampleRate : 44100.0)));
+    convolver.prepare(maxFirLength, preparedChannels, fadeSamples);
 
-    workBuffer.setSize(4, subBlockSize, false, false, true);
+    // A design made for the previous settings must not reach the convolver.
+    for (auto& state : kernelStates)
+        state.store(kernelFree);
+
+    // Until the first design arrives each direct path is a pure delay of the
+    // latency the processor reports and the cross paths are silent. It has
+    // the designed length, so the first design crossfades in from it.
+    const int firLength = firLengthForResolution(resolution.load());
+    std::vector<float> delay(static_cast<size_t>(firLength), 0.0f);
+    delay[static_cast<size_t>(firLength / 2)] = 1.0f;
+    builder->build(*kernels[0], { delay.data(), nullptr, nullptr, delay.data() }, firLength);
+    kernelStates[0].store(kernelPlaying);
+    convolver.offerKernel(kernels[0].get());
+
+    workBuffer.setSize(2, subBlockSize, false, false, true);
     workBuffer.clear();
     signature.clear();
 
@@ -260,152 +241,80 @@ void LinearPhaseEq::stop()
 
 void LinearPhaseEq::reset() noexcept
 {
-    for (size_t path = 0; path < convolutions.size(); ++path)
-    {
-        convolutions[path].reset();
-
-        // reset() cuts any crossfade short, so a silent response that is
-        // already installed is now the only one playing.
-        if (pathStates[path] == PathState::fading && convolutions[path].getCurrentIRSize() == 1)
-            pathStates[path] = PathState::silent;
-    }
+    convolver.reset();
+    releaseRetiredKernels();
 }
 
 int LinearPhaseEq::getLatency() const noexcept
 {
-    return convolutions[0].getLatency() + firLengthForResolution(resolution.load()) / 2;
+    return convolutionLatency + firLengthForResolution(resolution.load()) / 2;
 }
 
 int LinearPhaseEq::getActiveResponseLength(int path) const noexcept
 {
-    return convolutions[static_cast<size_t>(juce::jlimit(0, 3, path))].getCurrentIRSize();
+    const ConvolutionKernel* const kernel = convolver.getKernel();
+    if (kernel == nullptr || kernel->isSilent(juce::jlimit(0, 3, path)))
+        return 1;
+    return kernel->getLength();
 }
 
-void LinearPhaseEq::collectNewResponses() noexcept
+int LinearPhaseEq::indexOf(const ConvolutionKernel* kernel) const noexcept
 {
-    if (! mailboxFull.load(std::memory_order_acquire))
-        return;
+    for (int i = 0; i < poolSize; ++i)
+        if (kernels[static_cast<size_t>(i)].get() == kernel)
+            return i;
+    return -1;
+}
 
-    for (size_t path = 0; path < 4; ++path)
+void LinearPhaseEq::collectNewDesign() noexcept
+{
+    for (int i = 0; i < poolSize; ++i)
     {
-        if (mailbox.silent[path])
+        auto& state = kernelStates[static_cast<size_t>(i)];
+        if (state.load(std::memory_order_acquire) == kernelPublished)
         {
-            // Already silent, or already on its way there: nothing to load.
-            if (pathStates[path] != PathState::live)
-                continue;
-
-            pathStates[path] = PathState::fading;
+            state.store(kernelPlaying, std::memory_order_relaxed);
+            convolver.offerKernel(kernels[static_cast<size_t>(i)].get());
+            return;
         }
-        else
-        {
-            pathStates[path] = PathState::live;
-        }
-
-        fadeRemaining[path] = -1;
-
-        // Moving the buffer in keeps this call free of allocation: the engine
-        // only queues it, builds the new engine on its loader thread and
-        // frees the buffer there.
-        convolutions[path].loadImpulseResponse(std::move(mailbox.responses[path]),
-                                               mailbox.sampleRate,
-                                               juce::dsp::Convolution::Stereo::no,
-                                               juce::dsp::Convolution::Trim::no,
-                                               juce::dsp::Convolution::Normalise::no);
     }
-
-    mailboxFull.store(false, std::memory_order_release);
 }
 
-void LinearPhaseEq::runPath(int path, const float* input, float* output, int numSamples) noexcept
+void LinearPhaseEq::releaseRetiredKernels() noexcept
 {
-    const juce::dsp::AudioBlock<const float> inBlock(&input, 1, static_cast<size_t>(numSamples));
-    juce::dsp::AudioBlock<float> outBlock(&output, 1, static_cast<size_t>(numSamples));
-    convolutions[static_cast<size_t>(path)].process(juce::dsp::ProcessContextNonReplacing<float>(inBlock, outBlock));
+    while (const ConvolutionKernel* retired = convolver.takeRetired())
+    {
+        const int i = indexOf(retired);
+        if (i >= 0)
+            kernelStates[static_cast<size_t>(i)].store(kernelFree, std::memory_order_release);
+    }
 }
 
 void LinearPhaseEq::process(float* const* channels, int numChannels, int numSamples) noexcept
 {
-    collectNewResponses();
+    collectNewDesign();
 
-    const int ch = juce::jmin(numChannels, 2);
-    if (ch <= 0 || numSamples <= 0 || preparedChannels == 0)
+    const int ch = juce::jmin(numChannels, preparedChannels);
+    if (ch <= 0 || numSamples <= 0)
         return;
-
-    float* const dryLeft = workBuffer.getWritePointer(0);
-    float* const dryRight = workBuffer.getWritePointer(1);
-    float* const crossLeft = workBuffer.getWritePointer(2);
-    float* const crossRight = workBuffer.getWritePointer(3);
-
-    const auto isLive = [this](size_t path) { return pathStates[path] != PathState::silent; };
 
     for (int start = 0; start < numSamples; start += subBlockSize)
     {
         const int n = juce::jmin(subBlockSize, numSamples - start);
-        float* const left = channels[0] + start;
-
-        copySanitised(dryLeft, left, n);
-
-        if (ch == 1)
+        const float* dry[2] {};
+        float* wet[2] {};
+        for (int c = 0; c < ch; ++c)
         {
-            if (isLive(0))
-                runPath(0, dryLeft, left, n);
-            else
-                juce::FloatVectorOperations::clear(left, n);
-            continue;
+            float* const dest = workBuffer.getWritePointer(c);
+            copySanitised(dest, channels[c] + start, n);
+            dry[c] = dest;
+            wet[c] = channels[c] + start;
         }
 
-        float* const right = channels[1] + start;
-        copySanitised(dryRight, right, n);
-
-        // left out = path 0 (from left) + path 1 (from right)
-        if (isLive(0))
-            runPath(0, dryLeft, left, n);
-        else
-            juce::FloatVectorOperations::clear(left, n);
-
-        if (isLive(1))
-        {
-            runPath(1, dryRight, crossLeft, n);
-            juce::FloatVectorOperations::add(left, crossLeft, n);
-        }
-
-        // right out = path 2 (from left) + path 3 (from right)
-        if (isLive(2))
-            runPath(2, dryLeft, right, n);
-        else
-            juce::FloatVectorOperations::clear(right, n);
-
-        if (isLive(3))
-        {
-            runPath(3, dryRight, crossRight, n);
-            juce::FloatVectorOperations::add(right, crossRight, n);
-        }
+        convolver.process(dry, wet, ch, n);
     }
 
-    advanceFades(numSamples);
-}
-
-void LinearPhaseEq::advanceFades(int numSamples) noexcept
-{
-    for (size_t path = 0; path < 4; ++path)
-    {
-        if (pathStates[path] != PathState::fading)
-            continue;
-
-        if (fadeRemaining[path] < 0)
-        {
-            // The silent engine is in once the running response has length 1;
-            // from then on the old one fades out over the crossfade.
-            if (convolutions[path].getCurrentIRSize() == 1)
-                fadeRemaining[path] = crossfadeSamples;
-        }
-        else
-        {
-            fadeRemaining[path] -= numSamples;
-            if (fadeRemaining[path] <= 0)
-                pathStates[path] = PathState::silent;
-        }
-    }
+    releaseRetiredKernels();
 }
 
 void LinearPhaseEq::run()
@@ -423,7 +332,17 @@ void LinearPhaseEq::pollOnce()
 {
     // The audio thread has not taken the last design yet. Designing now would
     // be wasted: the next poll after it is taken sees fresher settings.
-    if (mailboxFull.load(std::memory_order_acquire))
+    int freeIndex = -1;
+    for (int i = 0; i < poolSize; ++i)
+    {
+        const int state = kernelStates[static_cast<size_t>(i)].load(std::memory_order_acquire);
+        if (state == kernelPublished)
+            return;
+        if (state == kernelFree && freeIndex < 0)
+            freeIndex = i;
+    }
+
+    if (freeIndex < 0)
         return;
 
     const EqSnapshot snapshot = snapshotProvider();
@@ -433,41 +352,29 @@ void LinearPhaseEq::pollOnce()
     if (sameSignature(sig, signature) || ! isUsableRate(snapshot.sampleRate))
         return;
 
-    if (! designInto(snapshot, firLength, mailbox))
+    if (! designInto(snapshot, firLength, *kernels[static_cast<size_t>(freeIndex)]))
         return;
 
-    mailboxFull.store(true, std::memory_order_release);
+    kernelStates[static_cast<size_t>(freeIndex)].store(kernelPublished, std::memory_order_release);
     signature = std::move(sig);
     designCount.fetch_add(1);
 }
 
-bool LinearPhaseEq::designInto(const EqSnapshot& snapshot, int firLength, Mailbox& destination)
+bool LinearPhaseEq::designInto(const EqSnapshot& snapshot, int firLength, ConvolutionKernel& destination)
 {
     const LinearPhaseMatrix matrix = designLinearPhaseMatrix(snapshot, firLength);
 
+    std::array<std::vector<float>, 4> taps;
     for (size_t path = 0; path < 4; ++path)
     {
         // Give a stop request priority over a design nobody will hear.
         if (threadShouldExit())
             return false;
 
-        const std::vector<float> taps = designLinearPhaseFir(matrix[path], firLength);
-        const bool silent = std::all_of(taps.begin(), taps.end(), [](float t) { return t == 0.0f; });
-
-        if (silent)
-        {
-            destination.responses[path] = makeSilentResponse();
-        }
-        else
-        {
-            destination.responses[path] = juce::AudioBuffer<float>(1, firLength);
-            std::copy(taps.begin(), taps.end(), destination.responses[path].getWritePointer(0));
-        }
-
-        destination.silent[path] = silent;
+        taps[path] = designLinearPhaseFir(matrix[path], firLength);
     }
 
-    destination.sampleRate = snapshot.sampleRate;
+    builder->build(destination, { taps[0].data(), taps[1].data(), taps[2].data(), taps[3].data() }, firLength);
     return true;
 }
 } // namespace rd

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "dsp/ConvolutionKernel.h"
 #include "dsp/EqSnapshot.h"
+#include "dsp/MatrixConvolver.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace rd
@@ -28,31 +31,29 @@ LinearPhaseMatrix designLinearPhaseMatrix(const EqSnapshot& snapshot, int fftLen
 std::vector<float> designLinearPhaseFir(const std::vector<double>& magnitude, int length);
 
 // The linear-phase equaliser: a background thread turns snapshots of the
-// bands into four FIR filters, and four convolution engines apply them on the
-// audio thread.
+// bands into four FIR filters, and a zero-latency matrix convolver applies
+// them on the audio thread.
 //
 // Threads:
 //  - host thread (while no audio runs): setSnapshotProvider, prepare, stop;
 //  - audio thread: setEnabled, setResolution, reset, process, getLatency;
 //  - designer thread: run.
-// A finished design travels from the designer to the audio thread through a
-// single-slot mailbox; the audio thread alone hands responses to the
-// convolution engines, because their loading call is not safe to make while
-// another thread is inside process().
+// A finished design travels from the designer to the audio thread as a
+// transformed kernel from a fixed pool (see KernelPool below), so the audio
+// thread never allocates, frees or transforms a response.
 class LinearPhaseEq : public juce::Thread
 {
 public:
     using SnapshotProvider = std::function<EqSnapshot()>;
 
-    // The engines always run in pieces of at most this many samples: their
-    // cost per sample then stays flat whatever the host's block size.
+    // Input is screened for garbage in pieces of this many samples.
     static constexpr int subBlockSize = 64;
 
-    // The engines add no latency of their own, so the reported latency is
-    // exactly half the FIR length. Buffering them (Convolution::Latency)
-    // would cost about a third as much but delay every track further; the
-    // engines with a short head and a long tail allocate while processing.
+    // The convolver adds no latency of its own, so the reported latency is
+    // exactly half the FIR length.
     static constexpr int convolutionLatency = 0;
+    static constexpr int maxFirLength = 16384;
+    static constexpr double crossfadeSeconds = 0.05;
     static constexpr int pollIntervalMs = 15;
     static constexpr int stopTimeoutMs = 2000;
 
@@ -67,11 +68,11 @@ public:
     // running.
     void setSnapshotProvider(SnapshotProvider provider);
 
-    // Stops the designer, prepares the engines for this rate, starts every
-    // path as a pure delay of the current resolution's latency (so the
-    // reported latency holds from the first block), forgets the last design
-    // and restarts the designer at low priority. Call while no audio runs.
-    // The engines work in slices of subBlockSize whatever maxBlockSize is.
+    // Stops the designer, prepares the convolver, starts every direct path
+    // as a pure delay of the current resolution's latency (so the reported
+    // latency holds from the first block), forgets the last design and
+    // restarts the designer at low priority. Call while no audio runs.
+    // Any block size works; maxBlockSize is not needed.
     void prepare(double sampleRate, int maxBlockSize, int numChannels);
 
     // Stops the designer (waiting at most stopTimeoutMs).
@@ -83,71 +84,56 @@ public:
     bool isEnabled() const noexcept { return enabled.load(); }
     int getResolution() const noexcept { return resolution.load(); }
 
-    // Audio thread. Clears the engines' signal history; the loaded responses stay.
+    // Audio thread. Clears the signal history; the responses stay.
     void reset() noexcept;
 
     // Audio thread. Filters 1 or 2 channels in place (any length; a third
     // channel and beyond are not touched). Picks up a finished design first.
     void process(float* const* channels, int numChannels, int numSamples) noexcept;
 
-    // Audio thread. The engines' own latency plus half the current FIR length.
+    // Audio thread. Half the current FIR length.
     int getLatency() const noexcept;
 
     // Number of designs the designer has finished since construction.
     int getDesignCount() const noexcept { return designCount.load(); }
 
     // Audio thread: length of the response path 0..3 is running now (1 for a
-    // silent path); a new design shows here once its engine is installed.
+    // silent path); a new design shows here once it starts fading in.
     int getActiveResponseLength(int path) const noexcept;
 
     void run() override;
 
 private:
-    enum class PathState
+    // Kernels travel between the designer and the audio thread through a
+    // fixed pool. Each slot's state says who may touch it: the designer fills
+    // only free kernels and publishes one at a time; the audio thread takes
+    // the published one, plays it, and frees it once the convolver hands it
+    // back. The audio thread holds at most three (one fading out, one fading
+    // in, one waiting), so with one published a fifth is always free.
+    enum KernelState : int
     {
-        live,        // processed
-        fading,      // silent response handed over; processed until it has taken over
-        silent       // known to output zeros: skipped
+        kernelFree,
+        kernelPublished,
+        kernelPlaying
     };
-
-    struct Mailbox
-    {
-        std::array<juce::AudioBuffer<float>, 4> responses;
-        std::array<bool, 4> silent {};
-        double sampleRate = 0.0;
-    };
+    static constexpr int poolSize = 5;
 
     void pollOnce();
-    bool designInto(const EqSnapshot& snapshot, int firLength, Mailbox& destination);
-    void collectNewResponses() noexcept;
-    void runPath(int path, const float* input, float* output, int numSamples) noexcept;
-    void advanceFades(int numSamples) noexcept;
+    bool designInto(const EqSnapshot& snapshot, int firLength, ConvolutionKernel& destination);
+    void collectNewDesign() noexcept;
+    void releaseRetiredKernels() noexcept;
+    int indexOf(const ConvolutionKernel* kernel) const noexcept;
 
-    static juce::dsp::Convolution makeConvolution()
-    {
-        return juce::dsp::Convolution { juce::dsp::Convolution::Latency { convolutionLatency } };
-    }
-
-    std::array<juce::dsp::Convolution, 4> convolutions { makeConvolution(), makeConvolution(), makeConvolution(),
-                                                         makeConvolution() };
+    MatrixConvolver convolver;
+    std::array<std::unique_ptr<ConvolutionKernel>, poolSize> kernels;
+    std::array<std::atomic<int>, poolSize> kernelStates {};
+    std::unique_ptr<KernelBuilder> builder; // the designer's; prepare() makes it before the designer starts
     juce::AudioBuffer<float> workBuffer;
     SnapshotProvider snapshotProvider;
     std::atomic<bool> enabled { false };
     std::atomic<int> resolution { 1 };
     std::vector<double> signature;
-
-    // Designer to audio thread. The designer fills the slot only while
-    // mailboxFull is false and publishes it by a release store; the audio
-    // thread empties it and hands it back the same way.
-    Mailbox mailbox;
-    std::atomic<bool> mailboxFull { false };
-
     std::atomic<int> designCount { 0 };
-
-    // Audio thread only (set up by prepare).
-    std::array<PathState, 4> pathStates { PathState::live, PathState::silent, PathState::silent, PathState::live };
-    std::array<int, 4> fadeRemaining { -1, -1, -1, -1 };
-    int crossfadeSamples = 0;
     int preparedChannels = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LinearPhaseEq)

@@ -1,0 +1,413 @@
+#include "dsp/MatrixConvolver.h"
+
+#include "dsp/SpectrumMultiply.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace rd
+{
+namespace
+{
+int orderOf(int size) noexcept
+{
+    int order = 0;
+    while ((1 << order) < size)
+        ++order;
+    return order;
+}
+
+void clear(std::vector<float>& v) noexcept
+{
+    std::fill(v.begin(), v.end(), 0.0f);
+}
+} // namespace
+
+MatrixConvolver::MatrixConvolver() = default;
+MatrixConvolver::~MatrixConvolver() = default;
+
+void MatrixConvolver::prepare(int maxLength, int channels, int fadeSamples)
+{
+    numChannels = juce::jlimit(1, maxChannels, channels);
+    fadeLength = std::max(1, fadeSamples);
+
+    const PartitionLayout maxLayout = makePartitionLayout(std::max(1, maxLength));
+    cycle = maxLayout.largestBlock();
+
+    levels.clear();
+    levels.resize(static_cast<size_t>(maxLayout.numLevels));
+    int maxStride = 0, maxPartitions = 0;
+    for (int k = 0; k < maxLayout.numLevels; ++k)
+    {
+        auto& level = levels[static_cast<size_t>(k)];
+        level.shape = maxLayout.levels[static_cast<size_t>(k)];
+        level.fft = std::make_unique<RealFft>(orderOf(2 * level.shape.blockSize));
+        for (int c = 0; c < maxChannels; ++c)
+        {
+            level.window[static_cast<size_t>(c)].assign(static_cast<size_t>(2 * level.shape.blockSize), 0.0f);
+            level.delayLine[static_cast<size_t>(c)].assign(
+                static_cast<size_t>(2 * level.shape.numPartitions * level.shape.binStride()), 0.0f);
+        }
+        maxStride = std::max(maxStride, level.shape.binStride());
+        maxPartitions = std::max(maxPartitions, level.shape.numPartitions);
+    }
+
+    const auto stride0 = static_cast<size_t>(levels.front().shape.binStride());
+    for (auto& spectrum : currentSpectrum)
+        spectrum.assign(2 * stride0, 0.0f);
+
+    accumulator.assign(static_cast<size_t>(2 * maxStride), 0.0f);
+    termsX.assign(static_cast<size_t>(maxChannels * maxPartitions), nullptr);
+    termsH.assign(termsX.size(), nullptr);
+
+    for (auto& slot : slots)
+    {
+        slot.kernel = nullptr;
+        slot.outputSilent = { true, true };
+        for (int o = 0; o < maxChannels; ++o)
+        {
+            slot.tail[static_cast<size_t>(o)].assign(2 * stride0, 0.0f);
+            for (int k = 0; k < maxLayout.numLevels; ++k)
+                slot.levelOut[static_cast<size_t>(k)][static_cast<size_t>(o)].assign(
+                    static_cast<size_t>(levels[static_cast<size_t>(k)].shape.blockSize), 0.0f);
+        }
+    }
+
+    activeLayout = PartitionLayout();
+    current = 0;
+    fading = false;
+    fadePosition = 0;
+    pending = nullptr;
+    retired = {};
+    clearHistory();
+}
+
+void MatrixConvolver::clearHistory() noexcept
+{
+    position = 0;
+    for (auto& level : levels)
+    {
+        level.head = 0;
+        for (auto& w : level.window)
+            clear(w);
+        for (auto& d : level.delayLine)
+            clear(d);
+    }
+
+    for (auto& spectrum : currentSpectrum)
+        clear(spectrum);
+
+    for (auto& slot : slots)
+    {
+        for (auto& t : slot.tail)
+            clear(t);
+        for (auto& perLevel : slot.levelOut)
+            for (auto& out : perLevel)
+                clear(out);
+    }
+}
+
+void MatrixConvolver::reset() noexcept
+{
+    if (fading)
+        finishFade();
+    clearHistory();
+}
+
+void MatrixConvolver::offerKernel(const ConvolutionKernel* kernel) noexcept
+{
+    jassert(kernel != nullptr);
+    retire(pending);
+    pending = kernel;
+}
+
+const ConvolutionKernel* MatrixConvolver::takeRetired() noexcept
+{
+    for (auto& r : retired)
+        if (r != nullptr)
+            return std::exchange(r, nullptr);
+    return nullptr;
+}
+
+const ConvolutionKernel* MatrixConvolver::getKernel() const noexcept
+{
+    return slots[static_cast<size_t>(fading ? 1 - current : current)].kernel;
+}
+
+void MatrixConvolver::retire(const ConvolutionKernel* kernel) noexcept
+{
+    if (kernel == nullptr)
+        return;
+    for (auto& r : retired)
+        if (r == nullptr)
+        {
+            r = kernel;
+            return;
+        }
+    jassertfalse; // the caller did not take the last ones back
+}
+
+void MatrixConvolver::install(Slot& slot, const ConvolutionKernel* kernel) noexcept
+{
+    slot.kernel = kernel;
+    for (int o = 0; o < numChannels; ++o)
+    {
+        bool silent = true;
+        for (int c = 0; c < numChannels; ++c)
+            silent = silent && kernel->isSilent(2 * o + c);
+        slot.outputSilent[static_cast<size_t>(o)] = silent;
+    }
+}
+
+void MatrixConvolver::finishFade() noexcept
+{
+    auto& old = slots[static_cast<size_t>(current)];
+    retire(old.kernel);
+    old.kernel = nullptr;
+    current = 1 - current;
+    fading = false;
+}
+
+void MatrixConvolver::process(const float* const* in, float* const* out, int channels, int numSamples) noexcept
+{
+    if (levels.empty() || channels <= 0)
+        return;
+
+    activeChannels = std::min(channels, numChannels);
+
+    auto& playing = slots[static_cast<size_t>(current)];
+    if (pending != nullptr && (playing.kernel == nullptr || pending->getLength() != playing.kernel->getLength()))
+    {
+        // A new length means a new set of levels: nothing of the old history
+        // fits it, so the new kernel starts from silence.
+        retire(playing.kernel);
+        install(playing, pending);
+        activeLayout = pending->getLayout();
+        pending = nullptr;
+        clearHistory();
+    }
+
+    if (playing.kernel == nullptr)
+    {
+        for (int c = 0; c < activeChannels; ++c)
+            std::fill(out[c], out[c] + numSamples, 0.0f);
+        return;
+    }
+
+    for (int offset = 0; offset < numSamples;)
+    {
+        const int n = std::min(numSamples - offset, step - (position % step));
+        runStep(in, out, offset, n);
+        offset += n;
+    }
+}
+
+void MatrixConvolver::runStep(const float* const* in, float* const* out, int offset, int n) noexcept
+{
+    // The new input joins every level's window.
+    for (int k = 0; k < activeLayout.numLevels; ++k)
+    {
+        auto& level = levels[static_cast<size_t>(k)];
+        const int block = level.shape.blockSize;
+        const int fill = position % block;
+        for (int c = 0; c < activeChannels; ++c)
+            std::copy(in[c] + offset, in[c] + offset + n, level.window[static_cast<size_t>(c)].data() + block + fill);
+    }
+
+    // The block being filled, zero beyond what has arrived: its first
+    // partition gives the outputs that depend on this very block.
+    auto& first = levels.front();
+    const int stride0 = first.shape.binStride();
+    for (int c = 0; c < activeChannels; ++c)
+    {
+        std::copy(first.window[static_cast<size_t>(c)].begin(), first.window[static_cast<size_t>(c)].end(), first.fft->time());
+        float* const spectrum = currentSpectrum[static_cast<size_t>(c)].data();
+        first.fft->forward(spectrum, spectrum + stride0);
+    }
+
+    const int fill0 = position % step;
+    auto& playing = slots[static_cast<size_t>(current)];
+    renderStep(playing, fill0, n);
+
+    if (fading)
+    {
+        auto& incoming = slots[static_cast<size_t>(1 - current)];
+        renderStep(incoming, fill0, n);
+
+        const float scale = 1.0f / static_cast<float>(fadeLength);
+        for (int o = 0; o < activeChannels; ++o)
+        {
+            const float* const a = playing.stepOut[static_cast<size_t>(o)].data();
+            const float* const b = incoming.stepOut[static_cast<size_t>(o)].data();
+            float* const dest = out[o] + offset;
+            for (int i = 0; i < n; ++i)
+            {
+                const float g = std::min(1.0f, static_cast<float>(fadePosition + i + 1) * scale);
+                dest[i] = a[i] + g * (b[i] - a[i]);
+            }
+        }
+
+        fadePosition += n;
+    }
+    else
+    {
+        for (int o = 0; o < activeChannels; ++o)
+            std::copy(playing.stepOut[static_cast<size_t>(o)].begin(), playing.stepOut[static_cast<size_t>(o)].begin() + n,
+                      out[o] + offset);
+    }
+
+    position = (position + n) % cycle;
+    if (position % step == 0)
+        completeBlocks();
+
+    if (fading && fadePosition >= fadeLength)
+        finishFade();
+}
+
+void MatrixConvolver::renderStep(Slot& slot, int fill, int n) noexcept
+{
+    auto& first = levels.front();
+    const int block = first.shape.blockSize;
+    const int stride = first.shape.binStride();
+    const float* inputs[maxChannels] = { currentSpectrum[0].data(), currentSpectrum[1].data() };
+
+    for (int o = 0; o < activeChannels; ++o)
+    {
+        float* const dest = slot.stepOut[static_cast<size_t>(o)].data();
+        if (slot.outputSilent[static_cast<size_t>(o)])
+        {
+            std::fill(dest, dest + n, 0.0f);
+            continue;
+        }
+
+        const auto& tail = slot.tail[static_cast<size_t>(o)];
+        std::copy(tail.begin(), tail.end(), accumulator.begin());
+        accumulatePaths(slot, o, 0, 0, 1, 0, inputs);
+
+        first.fft->inverse(accumulator.data(), accumulator.data() + stride);
+        std::copy(first.fft->time() + block + fill, first.fft->time() + block + fill + n, dest);
+
+        for (int k = 1; k < activeLayout.numLevels; ++k)
+        {
+            const int levelFill = position % levels[static_cast<size_t>(k)].shape.blockSize;
+            const float* const later = slot.levelOut[static_cast<size_t>(k)][static_cast<size_t>(o)].data() + levelFill;
+            for (int i = 0; i < n; ++i)
+                dest[i] += later[i];
+        }
+    }
+}
+
+void MatrixConvolver::accumulatePaths(Slot& slot, int output, int level, int firstPartition, int numPartitions,
+                                      int ageOffset, const float* const* inputSpectra) noexcept
+{
+    // inputSpectra, when given, replaces the delay line (the level-0 block
+    // still being filled).
+    int terms = 0;
+    for (int c = 0; c < activeChannels; ++c)
+    {
+        const int path = 2 * output + c;
+        if (slot.kernel->isSilent(path))
+            continue;
+
+        for (int p = firstPartition; p < firstPartition + numPartitions; ++p)
+        {
+            termsX[static_cast<size_t>(terms)] = inputSpectra != nullptr
+                                                     ? inputSpectra[c]
+                                                     : levels[static_cast<size_t>(level)].spectrum(c, p + ageOffset);
+            termsH[static_cast<size_t>(terms)] = slot.kernel->partition(path, level, p);
+            ++terms;
+        }
+    }
+
+    if (terms > 0)
+        multiplyAccumulate(accumulator.data(), termsX.data(), termsH.data(), terms,
+                           levels[static_cast<size_t>(level)].shape.binStride());
+}
+
+void MatrixConvolver::completeBlocks() noexcept
+{
+    std::array<bool, PartitionLayout::maxLevels> completed {};
+
+    for (int k = 0; k < activeLayout.numLevels; ++k)
+    {
+        auto& level = levels[static_cast<size_t>(k)];
+        const int block = level.shape.blockSize;
+        if (position % block != 0)
+            continue;
+
+        completed[static_cast<size_t>(k)] = true;
+        const int stride = level.shape.binStride();
+        level.head = (level.head + level.shape.numPartitions - 1) % level.shape.numPartitions;
+
+        for (int c = 0; c < activeChannels; ++c)
+        {
+            auto& window = level.window[static_cast<size_t>(c)];
+            float* const newest = level.delayLine[static_cast<size_t>(c)].data() + 2 * level.head * stride;
+
+            if (k == 0)
+            {
+                // Already transformed while the block was filled.
+                const float* const spectrum = currentSpectrum[static_cast<size_t>(c)].data();
+                std::copy(spectrum, spectrum + 2 * stride, newest);
+            }
+            else
+            {
+                std::copy(window.begin(), window.end(), level.fft->time());
+                level.fft->forward(newest, newest + stride);
+            }
+
+            std::copy(window.begin() + block, window.end(), window.begin());
+            if (k == 0)
+                std::fill(window.begin() + block, window.end(), 0.0f); // the level-0 transform reads it part-filled
+        }
+    }
+
+    if (pending != nullptr && ! fading && position % activeLayout.largestBlock() == 0)
+    {
+        install(slots[static_cast<size_t>(1 - current)], pending);
+        pending = nullptr;
+        fading = true;
+        fadePosition = 0;
+    }
+
+    updateSlot(slots[static_cast<size_t>(current)], completed);
+    if (fading)
+        updateSlot(slots[static_cast<size_t>(1 - current)], completed);
+}
+
+void MatrixConvolver::updateSlot(Slot& slot, const std::array<bool, PartitionLayout::maxLevels>& completed) noexcept
+{
+    for (int o = 0; o < activeChannels; ++o)
+    {
+        if (slot.outputSilent[static_cast<size_t>(o)])
+            continue;
+
+        // Level 0: the partitions after the first, for the block that starts now.
+        {
+            const auto& shape = activeLayout.levels[0];
+            std::fill(accumulator.begin(), accumulator.begin() + 2 * shape.binStride(), 0.0f);
+            accumulatePaths(slot, o, 0, 1, shape.numPartitions - 1, -1, nullptr);
+            auto& tail = slot.tail[static_cast<size_t>(o)];
+            std::copy(accumulator.begin(), accumulator.begin() + 2 * shape.binStride(), tail.begin());
+        }
+
+        for (int k = 1; k < activeLayout.numLevels; ++k)
+        {
+            if (! completed[static_cast<size_t>(k)])
+                continue;
+
+            auto& level = levels[static_cast<size_t>(k)];
+            const auto& shape = activeLayout.levels[static_cast<size_t>(k)];
+            const int stride = shape.binStride();
+            std::fill(accumulator.begin(), accumulator.begin() + 2 * stride, 0.0f);
+            accumulatePaths(slot, o, k, 0, shape.numPartitions, 0, nullptr);
+
+            level.fft->inverse(accumulator.data(), accumulator.data() + stride);
+            const float* const valid = level.fft->time() + shape.blockSize;
+            std::copy(valid, valid + shape.blockSize, slot.levelOut[static_cast<size_t>(k)][static_cast<size_t>(o)].begin());
+        }
+    }
+}
+} // namespace rd

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "dsp/ConvolutionKernel.h"
+#include "dsp/RealFft.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace rd
+{
+// Zero-latency convolution of one or two channels by the 2 x 2 matrix of
+// responses in a ConvolutionKernel: output 0 = input 0 * path 0 + input 1 *
+// path 1, output 1 = input 0 * path 2 + input 1 * path 3; with one channel,
+// output 0 = input 0 * path 0.
+//
+// The responses are cut into short partitions first and long ones later
+// (PartitionLayout). Each input is transformed once per block and shared by
+// every path, and the two paths into an output are summed before its one
+// inverse transform. Any call length works; the work is done in steps of at
+// most 64 samples.
+//
+// Kernels belong to the caller. A kernel offered to the convolver is read
+// until takeRetired() hands it back. One of the same length as the playing
+// kernel crossfades in, starting at the next boundary of the longest block
+// so that every level's output is computed for both; one of another length
+// replaces it at once and starts from silence. A kernel offered while
+// another still waits its turn replaces the waiting one, so the newest
+// always wins and offers never queue up.
+//
+// prepare() runs while no audio runs; everything else on the audio thread,
+// where nothing allocates.
+class MatrixConvolver
+{
+public:
+    MatrixConvolver();
+    ~MatrixConvolver();
+
+    // Sizes every buffer for kernels of up to maxLength taps and plans the
+    // transforms. Forgets any kernel (without retiring it) and the history.
+    void prepare(int maxLength, int numChannels, int fadeSamples);
+
+    // Clears the signal history. A crossfade in progress ends at once, with
+    // the new kernel playing.
+    void reset() noexcept;
+
+    void offerKernel(const ConvolutionKernel* kernel) noexcept;
+
+    // A kernel no longer read, or null. Call after every process() and reset().
+    const ConvolutionKernel* takeRetired() noexcept;
+
+    // The newest kernel playing (one fading in counts), or null.
+    const ConvolutionKernel* getKernel() const noexcept;
+
+    // in and out hold `channels` channels each (at most the prepared count is
+    // used; one means mono) and must not overlap.
+    void process(const float* const* in, float* const* out, int channels, int numSamples) noexcept;
+
+private:
+    static constexpr int maxChannels = 2;
+    static constexpr int step = PartitionLayout::smallestBlock;
+
+    struct Level
+    {
+        PartitionLevel shape;
+        std::unique_ptr<RealFft> fft;
+        std::array<std::vector<float>, maxChannels> window; // the last 2 x block size inputs
+        std::array<std::vector<float>, maxChannels> delayLine; // input spectra, newest at head
+        int head = 0;
+
+        const float* spectrum(int channel, int age) const noexcept
+        {
+            const int index = (head + age) % shape.numPartitions;
+            return delayLine[static_cast<size_t>(channel)].data() + 2 * index * shape.binStride();
+        }
+    };
+
+    struct Slot
+    {
+        const ConvolutionKernel* kernel = nullptr;
+        std::array<bool, maxChannels> outputSilent { true, true };
+        std::array<std::vector<float>, maxChannels> tail; // level 0, older partitions, summed
+        std::array<std::array<std::vector<float>, maxChannels>, PartitionLayout::maxLevels> levelOut;
+        std::array<std::array<float, step>, maxChannels> stepOut {};
+    };
+
+    void install(Slot& slot, const ConvolutionKernel* kernel) noexcept;
+    void retire(const ConvolutionKernel* kernel) noexcept;
+    void finishFade() noexcept;
+    void clearHistory() noexcept;
+    void runStep(const float* const* in, float* const* out, int offset, int n) noexcept;
+    void renderStep(Slot& slot, int fill, int n) noexcept;
+    void completeBlocks() noexcept;
+    void updateSlot(Slot& slot, const std::array<bool, PartitionLayout::maxLevels>& completed) noexcept;
+    void accumulatePaths(Slot& slot, int output, int level, int firstPartition, int numPartitions, int ageOffset,
+                         const float* const* inputSpectra) noexcept;
+
+    int numChannels = 0;    // prepared
+    int activeChannels = 0; // of the current call
+    int cycle = 1; // the largest block any kernel may use; every block size divides it
+    int position = 0; // samples since the last reset, modulo cycle
+    PartitionLayout activeLayout;
+    std::vector<Level> levels;
+    std::array<std::vector<float>, maxChannels> currentSpectrum; // level 0, the block being filled
+    std::vector<float> accumulator;
+    std::vector<const float*> termsX, termsH;
+
+    std::array<Slot, 2> slots;
+    int current = 0;
+    bool fading = false;
+    int fadePosition = 0;
+    int fadeLength = 1;
+    const ConvolutionKernel* pending = nullptr;
+    // At most three per call: a waiting kernel replaced, one replaced by a
+    // new length, one faded out.
+    std::array<const ConvolutionKernel*, 4> retired {};
+};
+} // namespace rd
