@@ -243,8 +243,9 @@ double threadCpuSeconds()
 // The worst single processBlock at 32-sample host blocks with the 24 bands
 // spectral: one block in 16 completes a 512-sample hop and carries a whole
 // spectral frame, and it must still fit in the 0.667 ms the block lasts.
-// Arguments: equaliser mode (0 Zero Latency, 3 Linear Phase Medium, whose
-// engines add a partition's transform every 2048 samples) and the bands: 0
+// Arguments: equaliser mode (0 Zero Latency; 3 Linear Phase Medium, whose
+// convolver also transforms its 512-tap partitions every 512 samples; 5 Very
+// High, which adds the 4096-tap ones every 4096 samples) and the bands: 0
 // the 24 static bands (no frames: Linear Phase's partitions alone), 1 the 24
 // spectral, 2 the 24 spectral with every frequency automated each block (so
 // the frame redesigns every band's weighting).
@@ -330,7 +331,7 @@ void BM_WorstBlock32(benchmark::State& state)
     state.counters["cpu_s_per_s"] = total / (static_cast<double>(calls) * deadline);
 }
 BENCHMARK(BM_WorstBlock32)
-    ->ArgsProduct({ { 0, 3 }, { 0, 1, 2 } })
+    ->ArgsProduct({ { 0, 3, 5 }, { 0, 1, 2 } })
     ->ArgNames({ "mode", "bands" })
     ->UseManualTime()
     ->Iterations(48000) // 32 s of audio: 3000 spectral frames

@@ -84,7 +84,7 @@ target_link_libraries(Resonida
     PUBLIC
         juce::juce_recommended_config_flags)
 
-# rd::RealFft runs on FFTW where it is available: on Linux it is about ten
+# rd::RealFft and rd::ComplexFft run on FFTW where it is available: on Linux it is about ten
 # times faster than the framework's own transform (bench/README.md). Our
 # wrapper plans on its own buffers and executes only those plans, so FFTW
 # never allocates on the audio thread; juce::dsp::FFT itself stays on its
@@ -96,13 +96,12 @@ if(APPLE)
 else()
     set(resonida_fftw_default ON)
 endif()
-option(RESONIDA_USE_FFTW "Run rd::RealFft on FFTW (the framework's transform otherwise)" ${resonida_fftw_default})
+option(RESONIDA_USE_FFTW "Run rd::RealFft and rd::ComplexFft on FFTW (the framework's transform otherwise)" ${resonida_fftw_default})
 if(RESONIDA_USE_FFTW)
     find_library(RESONIDA_FFTW3F_LIBRARY NAMES libfftw3f.a fftw3f REQUIRED)
     find_path(RESONIDA_FFTW3_INCLUDE_DIR fftw3.h REQUIRED)
-    set_source_files_properties("${PROJECT_SOURCE_DIR}/dsp/RealFft.cpp" PROPERTIES
-        COMPILE_DEFINITIONS RESONIDA_HAS_FFTW=1
-        INCLUDE_DIRECTORIES "${RESONIDA_FFTW3_INCLUDE_DIR}")
+    target_compile_definitions(Resonida PRIVATE RESONIDA_HAS_FFTW=1)
+    target_include_directories(Resonida PRIVATE "${RESONIDA_FFTW3_INCLUDE_DIR}")
     target_link_libraries(Resonida PUBLIC "${RESONIDA_FFTW3F_LIBRARY}")
     target_link_options(Resonida INTERFACE "LINKER:--exclude-libs,libfftw3f.a")
 endif()

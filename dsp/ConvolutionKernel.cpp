@@ -60,7 +60,7 @@ void KernelBuilder::build(ConvolutionKernel& kernel, const std::array<const floa
             RealFft& fft = *transforms[static_cast<size_t>(k)];
             const int block = level.blockSize;
             const int stride = level.binStride();
-            const float scale = 1.0f / static_cast<float>(2 * block);
+            const float scale = 1.0f / static_cast<float>(4 * block);
 
             for (int p = 0; p < level.numPartitions; ++p)
             {

@@ -28,8 +28,9 @@ public:
     bool isSilent(int path) const noexcept { return silent[static_cast<size_t>(path)]; }
 
     // The spectrum of one partition: binStride real parts, then binStride
-    // imaginary parts, already scaled by 1 / (2 x block size) so that the
-    // unscaled inverse transform gives the convolution itself.
+    // imaginary parts, already scaled by 1 / (4 x block size): the inverse
+    // transform is unscaled (1 / (2 x block size)), and the convolver's input
+    // spectra carry a factor of two from being transformed in pairs.
     const float* partition(int path, int level, int index) const noexcept
     {
         const auto& shape = layout.levels[static_cast<size_t>(level)];

@@ -23,6 +23,52 @@ void clear(std::vector<float>& v) noexcept
 {
     std::fill(v.begin(), v.end(), 0.0f);
 }
+
+// Two real signals as the real and imaginary parts of one complex input; a
+// null second signal counts as silence.
+void interleave(const float* first, const float* second, float* z, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        z[2 * i] = first[i];
+        z[2 * i + 1] = second != nullptr ? second[i] : 0.0f;
+    }
+}
+
+// The transform Z of (a + i b), a and b real, holds both their spectra:
+// A[k] = (Z[k] + conj Z[N-k]) / 2 and B[k] = (Z[k] - conj Z[N-k]) / 2i.
+// Written without the halves (the kernels carry them), for bins 0..N/2, as
+// `stride` real parts followed by `stride` imaginary parts.
+void unpack(const float* z, int size, float* a, float* b, int stride) noexcept
+{
+    for (int k = 0; k <= size / 2; ++k)
+    {
+        const int m = (size - k) & (size - 1);
+        const float zr = z[2 * k], zi = z[2 * k + 1], mr = z[2 * m], mi = z[2 * m + 1];
+        a[k] = zr + mr;
+        a[stride + k] = zi - mi;
+        b[k] = zi + mi;
+        b[stride + k] = mr - zr;
+    }
+}
+
+// The inverse of the above for two real outputs: the complex spectrum whose
+// inverse transform is a + i b, from their half spectra.
+void pack(const float* a, const float* b, int stride, float* z, int size) noexcept
+{
+    for (int k = 0; k <= size / 2; ++k)
+    {
+        const float ar = a[k], ai = a[stride + k], br = b[k], bi = b[stride + k];
+        z[2 * k] = ar - bi;
+        z[2 * k + 1] = ai + br;
+        if (k > 0 && k < size / 2)
+        {
+            const int m = size - k;
+            z[2 * m] = ar + bi;
+            z[2 * m + 1] = br - ai;
+        }
+    }
+}
 } // namespace
 
 MatrixConvolver::MatrixConvolver() = default;
@@ -43,7 +89,7 @@ void MatrixConvolver::prepare(int maxLength, int channels, int fadeSamples)
     {
         auto& level = levels[static_cast<size_t>(k)];
         level.shape = maxLayout.levels[static_cast<size_t>(k)];
-        level.fft = std::make_unique<RealFft>(orderOf(2 * level.shape.blockSize));
+        level.fft = std::make_unique<ComplexFft>(orderOf(2 * level.shape.blockSize));
         for (int c = 0; c < maxChannels; ++c)
         {
             level.window[static_cast<size_t>(c)].assign(static_cast<size_t>(2 * level.shape.blockSize), 0.0f);
@@ -58,7 +104,9 @@ void MatrixConvolver::prepare(int maxLength, int channels, int fadeSamples)
     for (auto& spectrum : currentSpectrum)
         spectrum.assign(2 * stride0, 0.0f);
 
-    accumulator.assign(static_cast<size_t>(2 * maxStride), 0.0f);
+    for (auto& accumulator : accumulators)
+        accumulator.assign(static_cast<size_t>(2 * maxStride), 0.0f);
+    silence.assign(static_cast<size_t>(2 * maxStride), 0.0f);
     termsX.assign(static_cast<size_t>(maxChannels * maxPartitions), nullptr);
     termsH.assign(termsX.size(), nullptr);
 
@@ -219,13 +267,7 @@ void MatrixConvolver::runStep(const float* const* in, float* const* out, int off
     // The block being filled, zero beyond what has arrived: its first
     // partition gives the outputs that depend on this very block.
     auto& first = levels.front();
-    const int stride0 = first.shape.binStride();
-    for (int c = 0; c < activeChannels; ++c)
-    {
-        std::copy(first.window[static_cast<size_t>(c)].begin(), first.window[static_cast<size_t>(c)].end(), first.fft->time());
-        float* const spectrum = currentSpectrum[static_cast<size_t>(c)].data();
-        first.fft->forward(spectrum, spectrum + stride0);
-    }
+    transformWindows(first, currentSpectrum[0].data(), currentSpectrum[1].data());
 
     const int fill0 = position % step;
     auto& playing = slots[static_cast<size_t>(current)];
@@ -266,28 +308,66 @@ void MatrixConvolver::runStep(const float* const* in, float* const* out, int off
         finishFade();
 }
 
+void MatrixConvolver::transformWindows(Level& level, float* first, float* second) noexcept
+{
+    const int size = 2 * level.shape.blockSize;
+    interleave(level.window[0].data(), activeChannels > 1 ? level.window[1].data() : nullptr, level.fft->input(), size);
+    level.fft->forward();
+    unpack(level.fft->output(), size, first, second, level.shape.binStride());
+}
+
+const float* MatrixConvolver::inverseTransform(Level& level, const float* first, const float* second) noexcept
+{
+    const int size = 2 * level.shape.blockSize;
+    pack(first, second, level.shape.binStride(), level.fft->input(), size);
+    level.fft->inverse();
+    return level.fft->output();
+}
+
 void MatrixConvolver::renderStep(Slot& slot, int fill, int n) noexcept
 {
+    const bool silent[maxChannels] = { slot.outputSilent[0] || activeChannels < 1, slot.outputSilent[1] || activeChannels < 2 };
+    if (silent[0] && silent[1])
+    {
+        for (auto& out : slot.stepOut)
+            std::fill(out.begin(), out.begin() + n, 0.0f);
+        return;
+    }
+
     auto& first = levels.front();
     const int block = first.shape.blockSize;
-    const int stride = first.shape.binStride();
     const float* inputs[maxChannels] = { currentSpectrum[0].data(), currentSpectrum[1].data() };
+    const float* spectra[maxChannels] {};
 
-    for (int o = 0; o < activeChannels; ++o)
+    for (int o = 0; o < maxChannels; ++o)
+    {
+        if (silent[o])
+        {
+            spectra[o] = silence.data();
+            continue;
+        }
+
+        auto& accumulator = accumulators[static_cast<size_t>(o)];
+        const auto& tail = slot.tail[static_cast<size_t>(o)];
+        std::copy(tail.begin(), tail.end(), accumulator.begin());
+        accumulatePaths(slot, o, accumulator.data(), 0, 0, 1, 0, inputs);
+        spectra[o] = accumulator.data();
+    }
+
+    const float* const z = inverseTransform(first, spectra[0], spectra[1]);
+
+    for (int o = 0; o < maxChannels; ++o)
     {
         float* const dest = slot.stepOut[static_cast<size_t>(o)].data();
-        if (slot.outputSilent[static_cast<size_t>(o)])
+        if (silent[o])
         {
             std::fill(dest, dest + n, 0.0f);
             continue;
         }
 
-        const auto& tail = slot.tail[static_cast<size_t>(o)];
-        std::copy(tail.begin(), tail.end(), accumulator.begin());
-        accumulatePaths(slot, o, 0, 0, 1, 0, inputs);
-
-        first.fft->inverse(accumulator.data(), accumulator.data() + stride);
-        std::copy(first.fft->time() + block + fill, first.fft->time() + block + fill + n, dest);
+        const float* const source = z + 2 * (block + fill) + o;
+        for (int i = 0; i < n; ++i)
+            dest[i] = source[2 * i];
 
         for (int k = 1; k < activeLayout.numLevels; ++k)
         {
@@ -299,8 +379,8 @@ void MatrixConvolver::renderStep(Slot& slot, int fill, int n) noexcept
     }
 }
 
-void MatrixConvolver::accumulatePaths(Slot& slot, int output, int level, int firstPartition, int numPartitions,
-                                      int ageOffset, const float* const* inputSpectra) noexcept
+void MatrixConvolver::accumulatePaths(Slot& slot, int output, float* destination, int level, int firstPartition,
+                                      int numPartitions, int ageOffset, const float* const* inputSpectra) noexcept
 {
     // inputSpectra, when given, replaces the delay line (the level-0 block
     // still being filled).
@@ -322,7 +402,7 @@ void MatrixConvolver::accumulatePaths(Slot& slot, int output, int level, int fir
     }
 
     if (terms > 0)
-        multiplyAccumulate(accumulator.data(), termsX.data(), termsH.data(), terms,
+        multiplyAccumulate(destination, termsX.data(), termsH.data(), terms,
                            levels[static_cast<size_t>(level)].shape.binStride());
 }
 
@@ -341,23 +421,24 @@ void MatrixConvolver::completeBlocks() noexcept
         const int stride = level.shape.binStride();
         level.head = (level.head + level.shape.numPartitions - 1) % level.shape.numPartitions;
 
+        if (k == 0)
+        {
+            // Already transformed while the block was filled.
+            for (int c = 0; c < activeChannels; ++c)
+            {
+                const auto& spectrum = currentSpectrum[static_cast<size_t>(c)];
+                std::copy(spectrum.begin(), spectrum.end(), level.delayLine[static_cast<size_t>(c)].begin() + 2 * level.head * stride);
+            }
+        }
+        else
+        {
+            transformWindows(level, level.delayLine[0].data() + 2 * level.head * stride,
+                             level.delayLine[1].data() + 2 * level.head * stride);
+        }
+
         for (int c = 0; c < activeChannels; ++c)
         {
             auto& window = level.window[static_cast<size_t>(c)];
-            float* const newest = level.delayLine[static_cast<size_t>(c)].data() + 2 * level.head * stride;
-
-            if (k == 0)
-            {
-                // Already transformed while the block was filled.
-                const float* const spectrum = currentSpectrum[static_cast<size_t>(c)].data();
-                std::copy(spectrum, spectrum + 2 * stride, newest);
-            }
-            else
-            {
-                std::copy(window.begin(), window.end(), level.fft->time());
-                level.fft->forward(newest, newest + stride);
-            }
-
             std::copy(window.begin() + block, window.end(), window.begin());
             if (k == 0)
                 std::fill(window.begin() + block, window.end(), 0.0f); // the level-0 transform reads it part-filled
@@ -379,34 +460,53 @@ void MatrixConvolver::completeBlocks() noexcept
 
 void MatrixConvolver::updateSlot(Slot& slot, const std::array<bool, PartitionLayout::maxLevels>& completed) noexcept
 {
-    for (int o = 0; o < activeChannels; ++o)
+    const bool silent[maxChannels] = { slot.outputSilent[0] || activeChannels < 1, slot.outputSilent[1] || activeChannels < 2 };
+    if (silent[0] && silent[1])
+        return;
+
+    // Level 0: the partitions after the first, for the block that starts now.
+    const int stride0 = activeLayout.levels[0].binStride();
+    for (int o = 0; o < maxChannels; ++o)
     {
-        if (slot.outputSilent[static_cast<size_t>(o)])
+        if (silent[o])
             continue;
 
-        // Level 0: the partitions after the first, for the block that starts now.
+        float* const tail = slot.tail[static_cast<size_t>(o)].data();
+        std::fill(tail, tail + 2 * stride0, 0.0f);
+        accumulatePaths(slot, o, tail, 0, 1, activeLayout.levels[0].numPartitions - 1, -1, nullptr);
+    }
+
+    for (int k = 1; k < activeLayout.numLevels; ++k)
+    {
+        if (! completed[static_cast<size_t>(k)])
+            continue;
+
+        auto& level = levels[static_cast<size_t>(k)];
+        const auto& shape = activeLayout.levels[static_cast<size_t>(k)];
+        const float* spectra[maxChannels] {};
+        for (int o = 0; o < maxChannels; ++o)
         {
-            const auto& shape = activeLayout.levels[0];
+            if (silent[o])
+            {
+                spectra[o] = silence.data();
+                continue;
+            }
+
+            auto& accumulator = accumulators[static_cast<size_t>(o)];
             std::fill(accumulator.begin(), accumulator.begin() + 2 * shape.binStride(), 0.0f);
-            accumulatePaths(slot, o, 0, 1, shape.numPartitions - 1, -1, nullptr);
-            auto& tail = slot.tail[static_cast<size_t>(o)];
-            std::copy(accumulator.begin(), accumulator.begin() + 2 * shape.binStride(), tail.begin());
+            accumulatePaths(slot, o, accumulator.data(), k, 0, shape.numPartitions, 0, nullptr);
+            spectra[o] = accumulator.data();
         }
 
-        for (int k = 1; k < activeLayout.numLevels; ++k)
+        const float* const z = inverseTransform(level, spectra[0], spectra[1]) + 2 * shape.blockSize;
+        for (int o = 0; o < maxChannels; ++o)
         {
-            if (! completed[static_cast<size_t>(k)])
+            if (silent[o])
                 continue;
 
-            auto& level = levels[static_cast<size_t>(k)];
-            const auto& shape = activeLayout.levels[static_cast<size_t>(k)];
-            const int stride = shape.binStride();
-            std::fill(accumulator.begin(), accumulator.begin() + 2 * stride, 0.0f);
-            accumulatePaths(slot, o, k, 0, shape.numPartitions, 0, nullptr);
-
-            level.fft->inverse(accumulator.data(), accumulator.data() + stride);
-            const float* const valid = level.fft->time() + shape.blockSize;
-            std::copy(valid, valid + shape.blockSize, slot.levelOut[static_cast<size_t>(k)][static_cast<size_t>(o)].begin());
+            float* const dest = slot.levelOut[static_cast<size_t>(k)][static_cast<size_t>(o)].data();
+            for (int i = 0; i < shape.blockSize; ++i)
+                dest[i] = z[2 * i + o];
         }
     }
 }

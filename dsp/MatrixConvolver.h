@@ -1,7 +1,7 @@
 #pragma once
 
+#include "dsp/ComplexFft.h"
 #include "dsp/ConvolutionKernel.h"
-#include "dsp/RealFft.h"
 
 #include <array>
 #include <memory>
@@ -15,10 +15,11 @@ namespace rd
 // output 0 = input 0 * path 0.
 //
 // The responses are cut into short partitions first and long ones later
-// (PartitionLayout). Each input is transformed once per block and shared by
-// every path, and the two paths into an output are summed before its one
-// inverse transform. Any call length works; the work is done in steps of at
-// most 64 samples.
+// (PartitionLayout). Both inputs are transformed together, once per block,
+// as the real and imaginary parts of one complex transform, and shared by
+// every path; the paths into each output are summed in the frequency domain
+// and both outputs come back through one inverse transform. Any call length
+// works; the work is done in steps of at most 64 samples.
 //
 // Kernels belong to the caller. A kernel offered to the convolver is read
 // until takeRetired() hands it back. One of the same length as the playing
@@ -63,7 +64,7 @@ private:
     struct Level
     {
         PartitionLevel shape;
-        std::unique_ptr<RealFft> fft;
+        std::unique_ptr<ComplexFft> fft; // 2 x block size points
         std::array<std::vector<float>, maxChannels> window; // the last 2 x block size inputs
         std::array<std::vector<float>, maxChannels> delayLine; // input spectra, newest at head
         int head = 0;
@@ -92,8 +93,10 @@ private:
     void renderStep(Slot& slot, int fill, int n) noexcept;
     void completeBlocks() noexcept;
     void updateSlot(Slot& slot, const std::array<bool, PartitionLayout::maxLevels>& completed) noexcept;
-    void accumulatePaths(Slot& slot, int output, int level, int firstPartition, int numPartitions, int ageOffset,
-                         const float* const* inputSpectra) noexcept;
+    void accumulatePaths(Slot& slot, int output, float* destination, int level, int firstPartition, int numPartitions,
+                         int ageOffset, const float* const* inputSpectra) noexcept;
+    void transformWindows(Level& level, float* first, float* second) noexcept;
+    const float* inverseTransform(Level& level, const float* first, const float* second) noexcept;
 
     int numChannels = 0;    // prepared
     int activeChannels = 0; // of the current call
@@ -102,7 +105,8 @@ private:
     PartitionLayout activeLayout;
     std::vector<Level> levels;
     std::array<std::vector<float>, maxChannels> currentSpectrum; // level 0, the block being filled
-    std::vector<float> accumulator;
+    std::array<std::vector<float>, maxChannels> accumulators; // one spectrum per output
+    std::vector<float> silence;
     std::vector<const float*> termsX, termsH;
 
     std::array<Slot, 2> slots;

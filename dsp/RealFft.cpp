@@ -1,5 +1,7 @@
 #include "dsp/RealFft.h"
 
+#include "dsp/FftPlanning.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -38,24 +40,8 @@ void interleave(const float* real, const float* imag, float* interleaved, int bi
 
 #if RESONIDA_HAS_FFTW
 
-namespace
-{
-// FFTW's planner keeps global state; only execution is thread-safe.
-std::mutex& plannerMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-} // namespace
-
 // Plans made on the object's own aligned buffers and executed on them alone,
 // so that FFTW needs no memory at execution time.
-//
-// Sizes up to measuredUpTo are planned by measurement, which finds plans
-// 15-25% faster than estimation does; it takes about 0.4 s for all of them,
-// once per process (later plans of a size reuse what was learnt). Larger
-// sizes run rarely and would take seconds to measure, so they are estimated.
-constexpr int measuredUpTo = 1024;
 struct RealFft::Engine
 {
     float* time = nullptr;
@@ -68,11 +54,11 @@ RealFft::RealFft(int order)
     : size(1 << order), engine(std::make_unique<Engine>())
 {
     jassert(order >= 1 && order <= 24);
-    const std::lock_guard<std::mutex> lock(plannerMutex());
+    const std::lock_guard<std::mutex> lock(fftPlannerMutex());
 
     engine->time = fftwf_alloc_real(static_cast<size_t>(size));
     engine->spectrum = fftwf_alloc_complex(static_cast<size_t>(getNumBins()));
-    const unsigned flags = size <= measuredUpTo ? FFTW_MEASURE : FFTW_ESTIMATE;
+    const unsigned flags = size <= largestMeasuredFftSize ? FFTW_MEASURE : FFTW_ESTIMATE;
     engine->forward = fftwf_plan_dft_r2c_1d(size, engine->time, engine->spectrum, flags);
     engine->inverse = fftwf_plan_dft_c2r_1d(size, engine->spectrum, engine->time, flags);
     timeData = engine->time;
@@ -81,7 +67,7 @@ RealFft::RealFft(int order)
 
 RealFft::~RealFft()
 {
-    const std::lock_guard<std::mutex> lock(plannerMutex());
+    const std::lock_guard<std::mutex> lock(fftPlannerMutex());
     fftwf_destroy_plan(engine->forward);
     fftwf_destroy_plan(engine->inverse);
     fftwf_free(engine->time);
