@@ -6,17 +6,6 @@
 
 namespace rd
 {
-namespace
-{
-int orderOf(int size) noexcept
-{
-    int order = 0;
-    while ((1 << order) < size)
-        ++order;
-    return order;
-}
-} // namespace
-
 ConvolutionKernel::ConvolutionKernel(int maxLength)
 {
     capacityFloats = makePartitionLayout(maxLength).spectrumFloats();
@@ -28,7 +17,7 @@ KernelBuilder::KernelBuilder(int maxLength)
     : maxLayout(makePartitionLayout(maxLength))
 {
     for (int k = 0; k < maxLayout.numLevels; ++k)
-        transforms.push_back(std::make_unique<RealFft>(orderOf(2 * maxLayout.levels[static_cast<size_t>(k)].blockSize)));
+        transforms.push_back(std::make_unique<RealFft>(fftOrderFor(2 * maxLayout.levels[static_cast<size_t>(k)].blockSize)));
 }
 
 void KernelBuilder::build(ConvolutionKernel& kernel, const std::array<const float*, ConvolutionKernel::maxPaths>& taps,

@@ -11,14 +11,6 @@ namespace rd
 {
 namespace
 {
-int orderOf(int size) noexcept
-{
-    int order = 0;
-    while ((1 << order) < size)
-        ++order;
-    return order;
-}
-
 void clear(std::vector<float>& v) noexcept
 {
     std::fill(v.begin(), v.end(), 0.0f);
@@ -89,7 +81,7 @@ void MatrixConvolver::prepare(int maxLength, int channels, int fadeSamples)
     {
         auto& level = levels[static_cast<size_t>(k)];
         level.shape = maxLayout.levels[static_cast<size_t>(k)];
-        level.fft = std::make_unique<ComplexFft>(orderOf(2 * level.shape.blockSize));
+        level.fft = std::make_unique<ComplexFft>(fftOrderFor(2 * level.shape.blockSize));
         for (int c = 0; c < maxChannels; ++c)
         {
             level.window[static_cast<size_t>(c)].assign(static_cast<size_t>(2 * level.shape.blockSize), 0.0f);
@@ -337,23 +329,7 @@ void MatrixConvolver::renderStep(Slot& slot, int fill, int n) noexcept
     auto& first = levels.front();
     const int block = first.shape.blockSize;
     const float* inputs[maxChannels] = { currentSpectrum[0].data(), currentSpectrum[1].data() };
-    const float* spectra[maxChannels] {};
-
-    for (int o = 0; o < maxChannels; ++o)
-    {
-        if (silent[o])
-        {
-            spectra[o] = silence.data();
-            continue;
-        }
-
-        auto& accumulator = accumulators[static_cast<size_t>(o)];
-        const auto& tail = slot.tail[static_cast<size_t>(o)];
-        std::copy(tail.begin(), tail.end(), accumulator.begin());
-        accumulatePaths(slot, o, accumulator.data(), 0, 0, 1, 0, inputs);
-        spectra[o] = accumulator.data();
-    }
-
+    const auto spectra = sumOutputs(slot, silent, true, 0, 0, 1, 0, inputs);
     const float* const z = inverseTransform(first, spectra[0], spectra[1]);
 
     for (int o = 0; o < maxChannels; ++o)
@@ -377,6 +353,34 @@ void MatrixConvolver::renderStep(Slot& slot, int fill, int n) noexcept
                 dest[i] += later[i];
         }
     }
+}
+
+std::array<const float*, 2> MatrixConvolver::sumOutputs(Slot& slot, const bool* silent, bool fromTail, int level,
+                                                         int firstPartition, int numPartitions, int ageOffset,
+                                                         const float* const* inputSpectra) noexcept
+{
+    std::array<const float*, maxChannels> spectra {};
+    const auto floats = static_cast<size_t>(2 * levels[static_cast<size_t>(level)].shape.binStride());
+
+    for (int o = 0; o < maxChannels; ++o)
+    {
+        if (silent[o])
+        {
+            spectra[static_cast<size_t>(o)] = silence.data();
+            continue;
+        }
+
+        auto& accumulator = accumulators[static_cast<size_t>(o)];
+        if (fromTail)
+            std::copy(slot.tail[static_cast<size_t>(o)].begin(), slot.tail[static_cast<size_t>(o)].end(), accumulator.begin());
+        else
+            std::fill(accumulator.begin(), accumulator.begin() + static_cast<long>(floats), 0.0f);
+
+        accumulatePaths(slot, o, accumulator.data(), level, firstPartition, numPartitions, ageOffset, inputSpectra);
+        spectra[static_cast<size_t>(o)] = accumulator.data();
+    }
+
+    return spectra;
 }
 
 void MatrixConvolver::accumulatePaths(Slot& slot, int output, float* destination, int level, int firstPartition,
@@ -483,20 +487,7 @@ void MatrixConvolver::updateSlot(Slot& slot, const std::array<bool, PartitionLay
 
         auto& level = levels[static_cast<size_t>(k)];
         const auto& shape = activeLayout.levels[static_cast<size_t>(k)];
-        const float* spectra[maxChannels] {};
-        for (int o = 0; o < maxChannels; ++o)
-        {
-            if (silent[o])
-            {
-                spectra[o] = silence.data();
-                continue;
-            }
-
-            auto& accumulator = accumulators[static_cast<size_t>(o)];
-            std::fill(accumulator.begin(), accumulator.begin() + 2 * shape.binStride(), 0.0f);
-            accumulatePaths(slot, o, accumulator.data(), k, 0, shape.numPartitions, 0, nullptr);
-            spectra[o] = accumulator.data();
-        }
+        const auto spectra = sumOutputs(slot, silent, false, k, 0, shape.numPartitions, 0, nullptr);
 
         const float* const z = inverseTransform(level, spectra[0], spectra[1]) + 2 * shape.blockSize;
         for (int o = 0; o < maxChannels; ++o)

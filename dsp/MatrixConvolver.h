@@ -95,6 +95,10 @@ private:
     void updateSlot(Slot& slot, const std::array<bool, PartitionLayout::maxLevels>& completed) noexcept;
     void accumulatePaths(Slot& slot, int output, float* destination, int level, int firstPartition, int numPartitions,
                          int ageOffset, const float* const* inputSpectra) noexcept;
+    // The spectrum of each output for one level: the paths into it summed
+    // over the given partitions, on top of the level-0 tail or of zero.
+    std::array<const float*, 2> sumOutputs(Slot& slot, const bool* silent, bool fromTail, int level, int firstPartition,
+                                           int numPartitions, int ageOffset, const float* const* inputSpectra) noexcept;
     void transformWindows(Level& level, float* first, float* second) noexcept;
     const float* inverseTransform(Level& level, const float* first, const float* second) noexcept;
 

@@ -46,6 +46,15 @@ struct PartitionLayout
     int largestBlock() const noexcept { return numLevels > 0 ? levels[static_cast<std::size_t>(numLevels - 1)].blockSize : 0; }
 };
 
+// log2 of a power-of-two transform size.
+constexpr int fftOrderFor(int size) noexcept
+{
+    int order = 0;
+    while ((1 << order) < size)
+        ++order;
+    return order;
+}
+
 // Levels of 64, 512, 4096, ... taps; each covers seven times its block size
 // (level 0 eight), the last one up to the end of the response. A length of 0
 // gives no levels. Growing by eight rather than less keeps the number of
