@@ -5,7 +5,7 @@
 
 #include <vector>
 
-// The analyzer's share of juce::dsp::FFT, for comparing the FFT back ends
+// The analyzer's share of the FFT work, for comparing the FFT back ends
 // (bench/README.md): one SpectrumCurve update that drains 1024 new stereo
 // samples from its FIFO and so runs one 4096-point transform, as the EQ
 // graph's timer does. The convolution and spectral-dynamics figures come from

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "dsp/RealFft.h"
 #include "dsp/SpectralDynamics.h"
 
 #include <algorithm>
@@ -131,15 +132,51 @@ void BM_SpectralFrame(benchmark::State& state)
 }
 BENCHMARK(BM_SpectralFrame)->ArgName("moving")->Arg(0)->Arg(1);
 
-// The framework transform the engine uses; a frame does three forward (two
-// channels and the sidechain) and two inverse transforms.
+// One 2048-point transform; a frame does three forward (two channels and the
+// sidechain) and two inverse transforms. backend 0 is the framework's
+// transform (interleaved, its inverse scaled), 1 is rd::RealFft, which the
+// engine runs (split spectra, labelled with the library behind it). The
+// framework's transform works in place, so its input is copied back in every
+// iteration; rd::RealFft's forward input is refilled the same way, as the
+// engine's windowing does.
 void BM_Fft2048(benchmark::State& state)
 {
     const bool inverse = state.range(0) != 0;
-    juce::dsp::FFT fft(SpectralDynamics::fftOrder);
-    std::vector<float> data(2 * SpectralDynamics::frameSize), source(data.size());
+    const bool ownTransform = state.range(1) != 0;
     std::mt19937 rng(99);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+
+    if (ownTransform)
+    {
+        rd::RealFft fft(SpectralDynamics::fftOrder);
+        std::vector<float> source(SpectralDynamics::frameSize), real(SpectralDynamics::numBins),
+            imag(SpectralDynamics::numBins);
+        for (auto& v : source) v = dist(rng);
+        std::copy(source.begin(), source.end(), fft.time());
+        fft.forward(real.data(), imag.data());
+
+        for (auto _ : state)
+        {
+            if (inverse)
+            {
+                fft.inverse(real.data(), imag.data());
+                benchmark::DoNotOptimize(fft.time());
+            }
+            else
+            {
+                std::copy(source.begin(), source.end(), fft.time());
+                fft.forward(real.data(), imag.data());
+                benchmark::DoNotOptimize(real.data());
+                benchmark::DoNotOptimize(imag.data());
+            }
+            benchmark::ClobberMemory();
+        }
+        state.SetLabel(rd::RealFft::backendName());
+        return;
+    }
+
+    juce::dsp::FFT fft(SpectralDynamics::fftOrder);
+    std::vector<float> data(2 * SpectralDynamics::frameSize), source(data.size());
     for (auto& v : source) v = dist(rng);
     if (inverse)
         fft.performRealOnlyForwardTransform(source.data(), true);
@@ -153,6 +190,7 @@ void BM_Fft2048(benchmark::State& state)
             fft.performRealOnlyForwardTransform(data.data(), true);
         benchmark::DoNotOptimize(data.data());
     }
+    state.SetLabel("juce::dsp::FFT");
 }
-BENCHMARK(BM_Fft2048)->ArgName("inverse")->Arg(0)->Arg(1);
+BENCHMARK(BM_Fft2048)->ArgNames({ "inverse", "backend" })->ArgsProduct({ { 0, 1 }, { 0, 1 } });
 } // namespace

@@ -53,12 +53,15 @@ SpectralDynamics::SpectralDynamics()
     // Every size is fixed, so everything is allocated here once; prepare() and
     // the audio thread never allocate.
     window.assign(frameSize, 0.0f);
+    synthesisWindow.assign(frameSize, 0.0f);
     for (auto& v : inputFrame) v.assign(frameSize, 0.0f);
     for (auto& v : outputAccumulator) v.assign(frameSize, 0.0f);
     for (auto& v : hopOutput) v.assign(hopSize, 0.0f);
-    for (auto& v : fftBuffer) v.assign(2 * frameSize, 0.0f);
+    for (auto& v : spectrumReal) v.assign(numBins, 0.0f);
+    for (auto& v : spectrumImag) v.assign(numBins, 0.0f);
     sidechainFrame.assign(frameSize, 0.0f);
-    sidechainFftBuffer.assign(2 * frameSize, 0.0f);
+    sidechainReal.assign(numBins, 0.0f);
+    sidechainImag.assign(numBins, 0.0f);
     inputMagnitude.assign(numBins, 0.0f);
     sidechainMagnitude.assign(numBins, 0.0f);
     gainDb.assign(numBins, 0.0f);
@@ -82,6 +85,13 @@ SpectralDynamics::SpectralDynamics()
     // A full-scale sine centred on a bin reads 1.
     magnitudeScale = static_cast<float>(2.0 / sum);
 
+    // The Hann sum of 2 halved, and the inverse transform's factor of
+    // frameSize taken out; both powers of two, so folding them into the
+    // window changes no rounding.
+    constexpr float synthesisScale = 0.5f / static_cast<float>(frameSize);
+    for (int n = 0; n < frameSize; ++n)
+        synthesisWindow[static_cast<size_t>(n)] = window[static_cast<size_t>(n)] * synthesisScale;
+
     // Bin j sits at j * rate / frameSize, so its angle does not depend on the rate.
     for (int j = 0; j < numBins; ++j)
     {
@@ -104,8 +114,10 @@ void SpectralDynamics::prepare(double newSampleRate)
     for (auto& c : weightCache)
         c.valid = false;
 
-    for (auto& v : fftBuffer) std::fill(v.begin(), v.end(), 0.0f);
-    std::fill(sidechainFftBuffer.begin(), sidechainFftBuffer.end(), 0.0f);
+    for (auto& v : spectrumReal) std::fill(v.begin(), v.end(), 0.0f);
+    for (auto& v : spectrumImag) std::fill(v.begin(), v.end(), 0.0f);
+    std::fill(sidechainReal.begin(), sidechainReal.end(), 0.0f);
+    std::fill(sidechainImag.begin(), sidechainImag.end(), 0.0f);
     std::fill(inputMagnitude.begin(), inputMagnitude.end(), 0.0f);
     std::fill(sidechainMagnitude.begin(), sidechainMagnitude.end(), 0.0f);
     std::fill(gainDb.begin(), gainDb.end(), 0.0f);
@@ -193,15 +205,14 @@ void SpectralDynamics::process(float* const* channels, int numChannels, const fl
     }
 }
 
-void SpectralDynamics::analyse(const float* frame, float* work) noexcept
+void SpectralDynamics::analyse(const float* frame, float* real, float* imag) noexcept
 {
     const float* w = window.data();
+    float* work = fft.time();
     for (int k = 0; k < frameSize; ++k)
         work[k] = frame[k] * w[k];
-    std::fill(work + frameSize, work + 2 * frameSize, 0.0f);
 
-    // Only bins 0..N/2 are read, by the detectors and by the inverse transform.
-    fft.performRealOnlyForwardTransform(work, true);
+    fft.forward(real, imag);
 }
 
 void SpectralDynamics::updateWeights(int band, const Band& b) noexcept
@@ -283,9 +294,10 @@ const float* SpectralDynamics::processFrame(int numChannels, const Bands& bands)
     std::fill(inputMagnitude.begin(), inputMagnitude.end(), 0.0f);
     for (int ch = 0; ch < chans; ++ch)
     {
-        float* buf = fftBuffer[static_cast<size_t>(ch)].data();
-        analyse(inputFrame[static_cast<size_t>(ch)].data(), buf);
-        spectral::maxMagnitudes(buf, numBins, magnitudeScale, detectorCeiling, inputMagnitude.data());
+        float* re = spectrumReal[static_cast<size_t>(ch)].data();
+        float* im = spectrumImag[static_cast<size_t>(ch)].data();
+        analyse(inputFrame[static_cast<size_t>(ch)].data(), re, im);
+        spectral::maxMagnitudes(re, im, numBins, magnitudeScale, detectorCeiling, inputMagnitude.data());
     }
 
     // 2. Sidechain analysis, only when a band listens to it.
@@ -296,10 +308,10 @@ const float* SpectralDynamics::processFrame(int numChannels, const Bands& bands)
 
     if (needSidechain)
     {
-        analyse(sidechainFrame.data(), sidechainFftBuffer.data());
+        analyse(sidechainFrame.data(), sidechainReal.data(), sidechainImag.data());
         std::fill(sidechainMagnitude.begin(), sidechainMagnitude.end(), 0.0f);
-        spectral::maxMagnitudes(sidechainFftBuffer.data(), numBins, magnitudeScale, detectorCeiling,
-                                  sidechainMagnitude.data());
+        spectral::maxMagnitudes(sidechainReal.data(), sidechainImag.data(), numBins, magnitudeScale,
+                                detectorCeiling, sidechainMagnitude.data());
     }
 
     // 3./4. Per band and bin: detector, envelope, gain computer.
@@ -390,25 +402,26 @@ const float* SpectralDynamics::processFrame(int numChannels, const Bands& bands)
         g[j] = db > -100.0f ? std::pow(10.0f, db / 20.0f) : 0.0f;
     }
 
-    const float* win = window.data();
+    const float* win = synthesisWindow.data();
+    const float* out = fft.time();
     for (int ch = 0; ch < chans; ++ch)
     {
-        float* buf = fftBuffer[static_cast<size_t>(ch)].data();
+        float* re = spectrumReal[static_cast<size_t>(ch)].data();
+        float* im = spectrumImag[static_cast<size_t>(ch)].data();
         if (anyGain)
         {
             for (int j = 0; j < numBins; ++j)
             {
-                buf[2 * j] *= g[j];
-                buf[2 * j + 1] *= g[j];
+                re[j] *= g[j];
+                im[j] *= g[j];
             }
         }
 
-        // The inverse reads bins 0..N/2 only and rebuilds the mirror half itself.
-        fft.performRealOnlyInverseTransform(buf);
+        fft.inverse(re, im);
 
         float* acc = outputAccumulator[static_cast<size_t>(ch)].data();
         for (int k = 0; k < frameSize; ++k)
-            acc[k] += buf[k] * win[k] * 0.5f;
+            acc[k] += out[k] * win[k];
 
         std::memcpy(hopOutput[static_cast<size_t>(ch)].data(), acc, sizeof(float) * hopSize);
         std::memmove(acc, acc + hopSize, sizeof(float) * (frameSize - hopSize));

@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/ParamTables.h"
+#include "dsp/RealFft.h"
 #include "parameters/ChoiceLists.h"
 
 #include <array>
@@ -101,16 +102,17 @@ private:
     };
 
     void updateWeights(int band, const Band& b) noexcept;
-    void analyse(const float* frame, float* work) noexcept;
+    void analyse(const float* frame, float* real, float* imag) noexcept;
 
-    juce::dsp::FFT fft { fftOrder };
+    RealFft fft { fftOrder };
     std::vector<float> window;
+    std::vector<float> synthesisWindow; // window x 0.5 / frameSize: overlap gain and the unscaled inverse
     std::array<std::vector<float>, 2> inputFrame;
     std::array<std::vector<float>, 2> outputAccumulator;
     std::array<std::vector<float>, 2> hopOutput;
-    std::array<std::vector<float>, 2> fftBuffer;
+    std::array<std::vector<float>, 2> spectrumReal, spectrumImag; // numBins each
     std::vector<float> sidechainFrame;
-    std::vector<float> sidechainFftBuffer;
+    std::vector<float> sidechainReal, sidechainImag;
     std::vector<float> inputMagnitude;
     std::vector<float> sidechainMagnitude;
     std::vector<float> gainDb;

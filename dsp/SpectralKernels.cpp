@@ -29,13 +29,13 @@ inline float capReading(float m, float ceiling) noexcept
     return m < ceiling ? m : (m >= ceiling ? ceiling : 0.0f);
 }
 
-inline void maxMagnitudesFrom(int j, const float* spectrum, int numBins, float scale, float ceiling,
+inline void maxMagnitudesFrom(int j, const float* real, const float* imag, int numBins, float scale, float ceiling,
                               float* out) noexcept
 {
     for (; j < numBins; ++j)
     {
-        const double re = spectrum[2 * j];
-        const double im = spectrum[2 * j + 1];
+        const double re = real[j];
+        const double im = imag[j];
         const float m = capReading(static_cast<float>(std::sqrt(re * re + im * im)) * scale, ceiling);
         out[j] = std::max(out[j], m);
     }
@@ -106,35 +106,37 @@ __attribute__((target("avx"))) int weightMagnitudesAvx(const WeightCoeffs& k, co
 #endif
 } // namespace
 
-void maxMagnitudesPlain(const float* spectrum, int numBins, float scale, float ceiling, float* out) noexcept
+void maxMagnitudesPlain(const float* real, const float* imag, int numBins, float scale, float ceiling,
+                        float* out) noexcept
 {
-    maxMagnitudesFrom(0, spectrum, numBins, scale, ceiling, out);
+    maxMagnitudesFrom(0, real, imag, numBins, scale, ceiling, out);
 }
 
-void maxMagnitudes(const float* spectrum, int numBins, float scale, float ceiling, float* out) noexcept
+void maxMagnitudes(const float* real, const float* imag, int numBins, float scale, float ceiling,
+                   float* out) noexcept
 {
     int j = 0;
 #if RD_SPECTRAL_SSE2
     const __m128 scaleV = _mm_set1_ps(scale);
     const __m128 ceilingV = _mm_set1_ps(ceiling);
-    for (; j + 2 <= numBins; j += 2)
+    for (; j + 4 <= numBins; j += 4)
     {
-        const __m128 bins = _mm_loadu_ps(spectrum + 2 * j); // re0 im0 re1 im1
-        const __m128d first = _mm_cvtps_pd(bins);
-        const __m128d second = _mm_cvtps_pd(_mm_movehl_ps(bins, bins));
-        const __m128d a = _mm_mul_pd(first, first);
-        const __m128d b = _mm_mul_pd(second, second);
-        const __m128d power = _mm_add_pd(_mm_unpacklo_pd(a, b), _mm_unpackhi_pd(a, b));
-        const __m128 m = _mm_mul_ps(_mm_cvtpd_ps(_mm_sqrt_pd(power)), scaleV);
+        const __m128 re = _mm_loadu_ps(real + j);
+        const __m128 im = _mm_loadu_ps(imag + j);
+        const __m128d reLow = _mm_cvtps_pd(re), reHigh = _mm_cvtps_pd(_mm_movehl_ps(re, re));
+        const __m128d imLow = _mm_cvtps_pd(im), imHigh = _mm_cvtps_pd(_mm_movehl_ps(im, im));
+        const __m128d powerLow = _mm_add_pd(_mm_mul_pd(reLow, reLow), _mm_mul_pd(imLow, imLow));
+        const __m128d powerHigh = _mm_add_pd(_mm_mul_pd(reHigh, reHigh), _mm_mul_pd(imHigh, imHigh));
+        const __m128 root = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sqrt_pd(powerLow)), _mm_cvtpd_ps(_mm_sqrt_pd(powerHigh)));
+        const __m128 m = _mm_mul_ps(root, scaleV);
 
         const __m128 reading = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(m, ceilingV), m),
                                          _mm_and_ps(_mm_cmpge_ps(m, ceilingV), ceilingV));
         // Readings are never NaN here and out starts at 0, so maxps picks what std::max picks.
-        const __m128 previous = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(out + j)));
-        _mm_store_sd(reinterpret_cast<double*>(out + j), _mm_castps_pd(_mm_max_ps(previous, reading)));
+        _mm_storeu_ps(out + j, _mm_max_ps(_mm_loadu_ps(out + j), reading));
     }
 #endif
-    maxMagnitudesFrom(j, spectrum, numBins, scale, ceiling, out);
+    maxMagnitudesFrom(j, real, imag, numBins, scale, ceiling, out);
 }
 
 void weightMagnitudesPlain(const WeightCoeffs& k, const double* c1, const double* s1, const double* c2,

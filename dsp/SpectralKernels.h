@@ -13,9 +13,11 @@ namespace rd::spectral
 // out[j] = max(out[j], r) for bins 0..numBins-1, where r is |X[j]| x scale
 // (the magnitude formed in double, which rounds to the same float as a
 // correctly rounded hypot) if below ceiling, ceiling if at or above it, and 0
-// if not a number. spectrum holds numBins interleaved (re, im) pairs.
-void maxMagnitudes(const float* spectrum, int numBins, float scale, float ceiling, float* out) noexcept;
-void maxMagnitudesPlain(const float* spectrum, int numBins, float scale, float ceiling, float* out) noexcept;
+// if not a number. The spectrum is split: real[j] + i imag[j].
+void maxMagnitudes(const float* real, const float* imag, int numBins, float scale, float ceiling,
+                   float* out) noexcept;
+void maxMagnitudesPlain(const float* real, const float* imag, int numBins, float scale, float ceiling,
+                        float* out) noexcept;
 
 // A second-order section normalised by a0.
 struct WeightCoeffs

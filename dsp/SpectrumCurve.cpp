@@ -23,7 +23,9 @@ SpectrumCurve::SpectrumCurve()
       fft(fftOrder),
       window(static_cast<size_t>(fftSize), juce::dsp::WindowingFunction<float>::hann, false),
       ring(fftSize, 0.0f),
-      fftData(2 * fftSize, 0.0f),
+      binReal(numBins, 0.0f),
+      binImag(numBins, 0.0f),
+      magnitude(numBins, 0.0f),
       curveDb(numBins, floorDb),
       scratch(fftSize, 0.0f)
 {
@@ -85,18 +87,25 @@ void SpectrumCurve::transform() noexcept
 {
     // Oldest first: the window must see the samples in time order, not rotated.
     const auto tail = static_cast<size_t>(fftSize - ringPos);
-    std::copy_n(ring.begin() + ringPos, tail, fftData.begin());
-    std::copy_n(ring.begin(), static_cast<size_t>(ringPos), fftData.begin() + static_cast<std::ptrdiff_t>(tail));
-    std::fill(fftData.begin() + fftSize, fftData.end(), 0.0f);
+    float* time = fft.time();
+    std::copy_n(ring.begin() + ringPos, tail, time);
+    std::copy_n(ring.begin(), static_cast<size_t>(ringPos), time + tail);
 
-    window.multiplyWithWindowingTable(fftData.data(), static_cast<size_t>(fftSize));
-    fft.performFrequencyOnlyForwardTransform(fftData.data());
+    window.multiplyWithWindowingTable(time, static_cast<size_t>(fftSize));
+    fft.forward(binReal.data(), binImag.data());
+
+    // Formed in double and rounded once, as a correctly rounded hypot would be.
+    for (size_t k = 0; k < static_cast<size_t>(numBins); ++k)
+    {
+        const double re = binReal[k], im = binImag[k];
+        magnitude[k] = static_cast<float>(std::sqrt(re * re + im * im));
+    }
 
     if (learning)
     {
         for (int k = 0; k < numBins; ++k)
         {
-            const double level = static_cast<double>(fftData[static_cast<size_t>(k)] * magnitudeScale);
+            const double level = static_cast<double>(magnitude[static_cast<size_t>(k)] * magnitudeScale);
             learnedPower[static_cast<size_t>(k)] += level * level;
         }
         ++learnedFrames;
@@ -104,7 +113,7 @@ void SpectrumCurve::transform() noexcept
 
     for (int k = 0; k < numBins; ++k)
     {
-        const float level = fftData[static_cast<size_t>(k)] * magnitudeScale;
+        const float level = magnitude[static_cast<size_t>(k)] * magnitudeScale;
         const float fresh = level > 0.0f ? std::max(20.0f * std::log10(level), floorDb) : floorDb;
         auto& db = curveDb[static_cast<size_t>(k)];
         db = std::max(db - decayDb, fresh);

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/RealFft.h"
+
 #include <vector>
 
 class AnalyzerFifo;
@@ -35,10 +37,10 @@ public:
     std::vector<double> learnedPower;
     int learnedFrames = 0;
     double learnedSamples = 0.0;
-    juce::dsp::FFT fft;
+    rd::RealFft fft;
     juce::dsp::WindowingFunction<float> window;
     std::vector<float> ring;
-    std::vector<float> fftData;
+    std::vector<float> binReal, binImag, magnitude;
     std::vector<float> curveDb;
     std::vector<float> scratch;
     int ringPos = 0;

@@ -37,16 +37,17 @@ TEST(SpectralKernels, MagnitudesMatchThePlainLoopBitForBit)
     for (const int numBins : { 1025, 1024, 7, 1 })
     {
         SCOPED_TRACE(::testing::Message() << "bins " << numBins << ", seed " << seed);
-        auto spectrum = randomFloats(rng, static_cast<size_t>(2 * numBins), -50.0f, 50.0f);
+        auto real = randomFloats(rng, static_cast<size_t>(numBins), -50.0f, 50.0f);
+        auto imag = randomFloats(rng, static_cast<size_t>(numBins), -50.0f, 50.0f);
         // Readings at and over the ceiling, not-a-number and infinite bins, silence.
         const float specials[] = { 2.0e6f, -1.0e6f, notANumber, inf, -inf, 0.0f, 1.0e-30f, 3.0e38f };
-        for (size_t i = 0; i < std::size(specials) && 2 * i + 1 < spectrum.size(); ++i)
-            spectrum[2 * i + (i % 2)] = specials[i];
+        for (size_t i = 0; i < std::size(specials) && i < real.size(); ++i)
+            (i % 2 == 0 ? real : imag)[i] = specials[i];
 
         auto previous = randomFloats(rng, static_cast<size_t>(numBins), 0.0f, 40.0f);
         auto plain = previous, paired = previous;
-        rd::spectral::maxMagnitudesPlain(spectrum.data(), numBins, 0.05f, 1.0e6f, plain.data());
-        rd::spectral::maxMagnitudes(spectrum.data(), numBins, 0.05f, 1.0e6f, paired.data());
+        rd::spectral::maxMagnitudesPlain(real.data(), imag.data(), numBins, 0.05f, 1.0e6f, plain.data());
+        rd::spectral::maxMagnitudes(real.data(), imag.data(), numBins, 0.05f, 1.0e6f, paired.data());
         EXPECT_TRUE(sameBits(plain, paired));
     }
 }
