@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <utility>
 
+#if defined(__SSE2__)
+ #include <immintrin.h>
+#endif
+
 namespace rd
 {
 namespace
@@ -18,25 +22,62 @@ void clear(std::vector<float>& v) noexcept
 
 // Two real signals as the real and imaginary parts of one complex input; a
 // null second signal counts as silence.
-void interleave(const float* first, const float* second, float* z, int n) noexcept
+void interleave(const float* __restrict first, const float* __restrict second, float* __restrict z, int n) noexcept
 {
+    if (second == nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            z[2 * i] = first[i];
+            z[2 * i + 1] = 0.0f;
+        }
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         z[2 * i] = first[i];
-        z[2 * i + 1] = second != nullptr ? second[i] : 0.0f;
+        z[2 * i + 1] = second[i];
     }
 }
 
 // The transform Z of (a + i b), a and b real, holds both their spectra:
 // A[k] = (Z[k] + conj Z[N-k]) / 2 and B[k] = (Z[k] - conj Z[N-k]) / 2i.
 // Written without the halves (the kernels carry them), for bins 0..N/2, as
-// `stride` real parts followed by `stride` imaginary parts.
-void unpack(const float* z, int size, float* a, float* b, int stride) noexcept
+// `stride` real parts followed by `stride` imaginary parts. Bin 0 pairs with
+// itself; the others are read forwards from the start of Z and backwards
+// from its end, four bins at a time where SSE is there (the compiler does
+// not vectorise the backward reads by itself).
+void unpack(const float* __restrict z, int size, float* __restrict a, float* __restrict b, int stride) noexcept
 {
-    for (int k = 0; k <= size / 2; ++k)
+    a[0] = 2.0f * z[0];
+    a[stride] = 0.0f;
+    b[0] = 2.0f * z[1];
+    b[stride] = 0.0f;
+
+    const float* const mirror = z + 2 * size; // bin N - k starts at mirror - 2k
+    int k = 1;
+#if defined(__SSE2__)
+    for (; k + 3 <= size / 2; k += 4)
     {
-        const int m = (size - k) & (size - 1);
-        const float zr = z[2 * k], zi = z[2 * k + 1], mr = z[2 * m], mi = z[2 * m + 1];
+        const __m128 f0 = _mm_loadu_ps(z + 2 * k), f1 = _mm_loadu_ps(z + 2 * k + 4);
+        const __m128 b0 = _mm_loadu_ps(mirror - 2 * k - 2), b1 = _mm_loadu_ps(mirror - 2 * k - 6);
+        const __m128 g0 = _mm_shuffle_ps(b0, b0, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 g1 = _mm_shuffle_ps(b1, b1, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 zr = _mm_shuffle_ps(f0, f1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 zi = _mm_shuffle_ps(f0, f1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 mr = _mm_shuffle_ps(g0, g1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 mi = _mm_shuffle_ps(g0, g1, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_storeu_ps(a + k, _mm_add_ps(zr, mr));
+        _mm_storeu_ps(a + stride + k, _mm_sub_ps(zi, mi));
+        _mm_storeu_ps(b + k, _mm_add_ps(zi, mi));
+        _mm_storeu_ps(b + stride + k, _mm_sub_ps(mr, zr));
+    }
+#endif
+    for (; k <= size / 2; ++k)
+    {
+        const float zr = z[2 * k], zi = z[2 * k + 1];
+        const float mr = mirror[-2 * k], mi = mirror[-2 * k + 1];
         a[k] = zr + mr;
         a[stride + k] = zi - mi;
         b[k] = zi + mi;
@@ -46,19 +87,21 @@ void unpack(const float* z, int size, float* a, float* b, int stride) noexcept
 
 // The inverse of the above for two real outputs: the complex spectrum whose
 // inverse transform is a + i b, from their half spectra.
-void pack(const float* a, const float* b, int stride, float* z, int size) noexcept
+void pack(const float* __restrict a, const float* __restrict b, int stride, float* __restrict z, int size) noexcept
 {
     for (int k = 0; k <= size / 2; ++k)
     {
         const float ar = a[k], ai = a[stride + k], br = b[k], bi = b[stride + k];
         z[2 * k] = ar - bi;
         z[2 * k + 1] = ai + br;
-        if (k > 0 && k < size / 2)
-        {
-            const int m = size - k;
-            z[2 * m] = ar + bi;
-            z[2 * m + 1] = br - ai;
-        }
+    }
+
+    float* __restrict mirror = z + 2 * size;
+    for (int k = 1; k < size / 2; ++k)
+    {
+        const float ar = a[k], ai = a[stride + k], br = b[k], bi = b[stride + k];
+        mirror[-2 * k] = ar + bi;
+        mirror[-2 * k + 1] = br - ai;
     }
 }
 } // namespace
