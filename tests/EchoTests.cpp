@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "SeededNoise.h"
+
 #include "dsp/EchoProcessor.h"
 #include "dsp/SampleGuard.h"
 
@@ -34,12 +36,7 @@ rd::DelaySettings plainEcho()
 
 Signal noise(size_t length, float amplitude, unsigned seed)
 {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> dist(-amplitude, amplitude);
-    Signal x(length);
-    for (auto& v : x)
-        v = dist(gen);
-    return x;
+    return testsignals::seededNoise(length, amplitude, seed);
 }
 
 Signal impulse(size_t length, size_t at, float value)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "SeededNoise.h"
+
 #include "dsp/ConvolutionKernel.h"
 #include "dsp/MatrixConvolver.h"
 #include "dsp/RealFft.h"
@@ -19,12 +21,7 @@ using Taps = std::array<std::vector<float>, 4>; // empty = silent path
 
 std::vector<float> noise(size_t n, unsigned seed, float level = 1.0f)
 {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-level, level);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = dist(rng);
-    return v;
+    return testsignals::seededNoise(n, level, seed);
 }
 
 // Responses that decay like an equaliser's, so late partitions still matter

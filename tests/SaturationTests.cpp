@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "SeededNoise.h"
+
 #include "dsp/LinkwitzRiley.h"
 #include "dsp/SampleGuard.h"
 #include "dsp/Saturate.h"
@@ -40,12 +42,7 @@ Signal sine(double hz, float amplitude, size_t length)
 
 Signal noise(size_t length, float amplitude, unsigned seed)
 {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> dist(-amplitude, amplitude);
-    Signal x(length);
-    for (auto& v : x)
-        v = dist(gen);
-    return x;
+    return testsignals::seededNoise(length, amplitude, seed);
 }
 
 double rmsDb(const Signal& x, size_t from)
