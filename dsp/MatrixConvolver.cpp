@@ -114,7 +114,8 @@ void MatrixConvolver::prepare(int maxLength, int channels, int fadeSamples)
     numChannels = juce::jlimit(1, maxChannels, channels);
     fadeLength = std::max(1, fadeSamples);
 
-    const PartitionLayout maxLayout = makePartitionLayout(std::max(1, maxLength));
+    preparedLength = std::max(1, maxLength);
+    const PartitionLayout maxLayout = makePartitionLayout(preparedLength);
     cycle = maxLayout.largestBlock();
 
     levels.clear();
@@ -202,6 +203,16 @@ void MatrixConvolver::reset() noexcept
 void MatrixConvolver::offerKernel(const ConvolutionKernel* kernel) noexcept
 {
     jassert(kernel != nullptr);
+
+    // One longer than prepared for would need levels and delay lines this
+    // convolver does not have: it goes straight back unplayed.
+    if (kernel != nullptr && kernel->getLength() > preparedLength)
+    {
+        jassertfalse;
+        retire(kernel);
+        return;
+    }
+
     retire(pending);
     pending = kernel;
 }

@@ -47,7 +47,8 @@ public:
 
     void offerKernel(const ConvolutionKernel* kernel) noexcept;
 
-    // A kernel no longer read, or null. Call after every process() and reset().
+    // A kernel no longer read, or null. Call after every offerKernel(),
+    // process() and reset().
     const ConvolutionKernel* takeRetired() noexcept;
 
     // The newest kernel playing (one fading in counts), or null.
@@ -102,6 +103,7 @@ private:
     void transformWindows(Level& level, float* first, float* second) noexcept;
     const float* inverseTransform(Level& level, const float* first, const float* second) noexcept;
 
+    int preparedLength = 0; // the longest kernel that fits
     int numChannels = 0;    // prepared
     int activeChannels = 0; // of the current call
     int cycle = 1; // the largest block any kernel may use; every block size divides it

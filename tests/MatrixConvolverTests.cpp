@@ -331,3 +331,56 @@ TEST(MatrixConvolver, NewLengthOrResetStartsFromSilence)
     for (size_t o = 0; o < 2; ++o)
         EXPECT_LT(worstError(afterReset[o], expectedThird[o]), 2e-4);
 }
+
+TEST(MatrixConvolver, KernelLongerThanPreparedForGoesBackUnplayed)
+{
+    KernelSource source(4096);
+    const auto taps = makeTaps(2048, 70u);
+    const auto longTaps = makeTaps(4096, 80u);
+    const auto* fitting = source.make(taps, 2048);
+    const auto* tooLong = source.make(longTaps, 4096);
+
+    rd::MatrixConvolver convolver;
+    convolver.prepare(2048, 2, 100);
+    convolver.offerKernel(fitting);
+    convolver.offerKernel(tooLong);
+    EXPECT_EQ(convolver.takeRetired(), tooLong);
+
+    const size_t total = 5000;
+    const std::array<std::vector<float>, 2> in { noise(total, 12u), noise(total, 13u) };
+    const auto out = run(convolver, in, 2, 14u);
+    EXPECT_EQ(convolver.getKernel(), fitting);
+    const auto expected = expectedOutputs(in, taps, 2);
+    for (size_t o = 0; o < 2; ++o)
+        EXPECT_LT(worstError(out[o], expected[o]), 2e-4);
+}
+
+TEST(MatrixConvolver, AWaitingKernelIsReplacedByANewerOne)
+{
+    KernelSource source(2048);
+    const auto tapsA = makeTaps(2048, 90u), tapsB = makeTaps(2048, 91u), tapsC = makeTaps(2048, 92u);
+    const auto* kernelA = source.make(tapsA, 2048);
+    const auto* kernelB = source.make(tapsB, 2048);
+    const auto* kernelC = source.make(tapsC, 2048);
+
+    rd::MatrixConvolver convolver;
+    convolver.prepare(2048, 2, 200);
+    convolver.offerKernel(kernelA);
+    const size_t total = 6000;
+    const std::array<std::vector<float>, 2> in { noise(total, 15u), noise(total, 16u) };
+    run(convolver, { std::vector<float>(100), std::vector<float>(100) }, 2, 17u); // A plays, mid-block
+
+    convolver.offerKernel(kernelB);
+    convolver.offerKernel(kernelC);
+    EXPECT_EQ(convolver.takeRetired(), kernelB) << "B never got to play";
+
+    const auto out = run(convolver, in, 2, 18u);
+    EXPECT_EQ(convolver.getKernel(), kernelC);
+    EXPECT_EQ(convolver.takeRetired(), kernelA);
+    EXPECT_EQ(convolver.takeRetired(), nullptr);
+
+    // Long after the fade only C is heard (the history before `in` was silence).
+    const auto expected = expectedOutputs(in, tapsC, 2);
+    for (size_t o = 0; o < 2; ++o)
+        EXPECT_LT(worstError(out[o], expected[o], 2048), 2e-4);
+}
