@@ -503,17 +503,26 @@ void MatrixConvolver::completeBlocks() noexcept
         }
     }
 
-    if (pending != nullptr && ! fading && position % activeLayout.largestBlock() == 0)
+    updateSlot(slots[static_cast<size_t>(current)], completed);
+
+    if (fading)
     {
+        updateSlot(slots[static_cast<size_t>(1 - current)], completed);
+    }
+    else if (pending != nullptr)
+    {
+        // The longer levels' delay lines have not moved since their periods
+        // began, so the new kernel's output for the rest of each period can
+        // be computed now, as if it had been there all along.
         install(slots[static_cast<size_t>(1 - current)], pending);
         pending = nullptr;
         fading = true;
         fadePosition = 0;
-    }
 
-    updateSlot(slots[static_cast<size_t>(current)], completed);
-    if (fading)
-        updateSlot(slots[static_cast<size_t>(1 - current)], completed);
+        std::array<bool, PartitionLayout::maxLevels> everyLevel {};
+        everyLevel.fill(true);
+        updateSlot(slots[static_cast<size_t>(1 - current)], everyLevel);
+    }
 }
 
 void MatrixConvolver::updateSlot(Slot& slot, const std::array<bool, PartitionLayout::maxLevels>& completed) noexcept
