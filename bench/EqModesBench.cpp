@@ -14,8 +14,8 @@
 // The whole processBlock of the processor, at 48 kHz stereo, in each
 // equaliser mode (Linear Phase at each resolution) with the peers' 24 bands
 // (30 Hz..16 kHz log-spaced, +4/-4 dB alternating, Q 1), with those bands
-// moved by an LFO (Linear Phase then redesigns on every poll and its engines
-// keep crossfading), and with the 24 bands spectral-dynamic.
+// moved by an LFO (Linear Phase then redesigns on every poll and its convolver
+// keeps crossfading), and with the 24 bands spectral-dynamic.
 //
 // cpu_s_per_s: CPU seconds of the audio thread per second of audio (1.0 = one
 // core exactly real time). designs_per_s: Linear Phase designs finished per
@@ -133,7 +133,7 @@ struct ProcessorRig
     }
 
     // Plays until the designed responses run in both direct paths, then past
-    // the engines' crossfade. False if no design arrived in time.
+    // the convolver's crossfade. False if no design arrived in time.
     bool settleLinearPhase(int length)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

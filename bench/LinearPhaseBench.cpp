@@ -63,7 +63,7 @@ void BM_LinearPhaseProcess(benchmark::State& state)
     buffer.clear();
 
     // Play silence until the designed responses are installed in every path,
-    // then past the engines' crossfade.
+    // then past the convolver's crossfade.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (eq.getActiveResponseLength(1) != firLength || eq.getActiveResponseLength(0) != firLength)
     {

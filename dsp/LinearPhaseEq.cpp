@@ -57,7 +57,7 @@ bool sameSignature(const std::vector<double>& a, const std::vector<double>& b) n
 
 void copySanitised(float* dest, const float* src, int numSamples) noexcept
 {
-    // Garbage from upstream would otherwise sit in the engines' history for a
+    // Garbage from upstream would otherwise sit in the convolver's history for a
     // whole FIR length; dropping it here keeps the damage to the bad samples.
     for (int i = 0; i < numSamples; ++i)
     {

@@ -90,7 +90,7 @@ int latencyAfterOneBlock(ResonidaProcessor& p)
 }
 
 // Plays silence until the designer's responses of this length run in both
-// direct paths (or the timeout passes), then past the engines' 50 ms crossfade.
+// direct paths (or the timeout passes), then past the convolver's 50 ms crossfade.
 ::testing::AssertionResult waitForLinearPhaseDesign(ResonidaProcessor& p, int firLength)
 {
     auto& eq = p.linearPhaseEq;

@@ -96,7 +96,7 @@ void processSilence(rd::LinearPhaseEq& eq, int numChannels, int numSamples)
 }
 
 // Waits until every path runs a response of the expected length, then plays
-// out the engines' crossfade so only the new responses are heard.
+// out the convolver's crossfade so only the new responses are heard.
 ::testing::AssertionResult settle(rd::LinearPhaseEq& eq, std::array<int, 4> lengths, int numChannels = 2)
 {
     const auto installed = [&]
@@ -295,7 +295,7 @@ TEST(LinearPhaseMatrix, PlacementsFillTheFourPaths)
     }
 }
 
-TEST_F(LinearPhaseEqTest, LatencyIsHalfTheFirLengthPlusTheEnginesBuffer)
+TEST_F(LinearPhaseEqTest, LatencyIsHalfTheFirLength)
 {
     const int buffered = rd::LinearPhaseEq::convolutionLatency;
     const int expected[] = { 1024, 2048, 4096, 8192 };
@@ -422,9 +422,9 @@ TEST_F(LinearPhaseEqTest, MidBandFeedsTheOtherChannelAndItsPathsGoQuietWhenRemov
     const double tolerance = toleranceFor(length);
 
     // Left in alone: left out = (mid + 1) / 2, right out = (mid - 1) / 2.
-    // The direct paths keep their length from one design to the next, so
-    // their new engines cannot be told from the old ones: wait on the output
-    // itself. A response that never arrives fails on the timeout.
+    // The direct paths keep their length from one design to the next, so a
+    // new response cannot be told from the old one by its length: wait on
+    // the output itself. A response that never arrives fails on the timeout.
     const auto check = [&](double expectedLeft, double expectedRight)
     {
         double leftError = 0.0, rightError = 0.0;
