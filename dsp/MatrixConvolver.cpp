@@ -165,12 +165,14 @@ void MatrixConvolver::prepare(int maxLength, int channels, int fadeSamples)
     fadePosition = 0;
     pending = nullptr;
     retired = {};
+    position = 0;
     clearHistory();
 }
 
 void MatrixConvolver::clearHistory() noexcept
 {
-    position = 0;
+    // The stream position runs on: it keeps every level's blocks where they
+    // were, apart from the other stages' periodic work.
     for (auto& level : levels)
     {
         level.head = 0;
@@ -305,7 +307,7 @@ void MatrixConvolver::runStep(const float* const* in, float* const* out, int off
     {
         auto& level = levels[static_cast<size_t>(k)];
         const int block = level.shape.blockSize;
-        const int fill = position % block;
+        const int fill = level.shape.fillAt(position);
         for (int c = 0; c < activeChannels; ++c)
             std::copy(in[c] + offset, in[c] + offset + n, level.window[static_cast<size_t>(c)].data() + block + fill);
     }
@@ -401,7 +403,7 @@ void MatrixConvolver::renderStep(Slot& slot, int fill, int n) noexcept
 
         for (int k = 1; k < activeLayout.numLevels; ++k)
         {
-            const int levelFill = position % levels[static_cast<size_t>(k)].shape.blockSize;
+            const int levelFill = levels[static_cast<size_t>(k)].shape.fillAt(position);
             const float* const later = slot.levelOut[static_cast<size_t>(k)][static_cast<size_t>(o)].data() + levelFill;
             for (int i = 0; i < n; ++i)
                 dest[i] += later[i];
@@ -472,7 +474,7 @@ void MatrixConvolver::completeBlocks() noexcept
     {
         auto& level = levels[static_cast<size_t>(k)];
         const int block = level.shape.blockSize;
-        if (position % block != 0)
+        if (level.shape.fillAt(position) != 0)
             continue;
 
         completed[static_cast<size_t>(k)] = true;
@@ -509,11 +511,13 @@ void MatrixConvolver::completeBlocks() noexcept
     {
         updateSlot(slots[static_cast<size_t>(1 - current)], completed);
     }
-    else if (pending != nullptr)
+    else if (pending != nullptr && std::none_of(completed.begin() + 1, completed.end(), [](bool c) { return c; }))
     {
         // The longer levels' delay lines have not moved since their periods
         // began, so the new kernel's output for the rest of each period can
-        // be computed now, as if it had been there all along.
+        // be computed now, as if it had been there all along. Not in a step
+        // where a longer level completes: that step already carries its work
+        // (and, every 512 samples, often a spectral frame too).
         install(slots[static_cast<size_t>(1 - current)], pending);
         pending = nullptr;
         fading = true;

@@ -23,9 +23,9 @@ namespace rd
 //
 // Kernels belong to the caller. A kernel offered to the convolver is read
 // until takeRetired() hands it back. One of the same length as the playing
-// kernel crossfades in from the next 64-sample boundary, exact over the
-// whole input history from its first sample; one of another length replaces
-// it at once and starts from silence. A kernel offered while
+// kernel crossfades in from one of the next two 64-sample steps, exact over
+// the whole input history from its first sample; one of another length
+// replaces it at once and starts from silence. A kernel offered while
 // another still waits its turn replaces the waiting one, so the newest
 // always wins and offers never queue up.
 //

@@ -16,6 +16,14 @@ struct PartitionLevel
     int blockSize = 0;     // B: each partition holds B taps, transformed at 2B points
     int firstTap = 0;
     int numPartitions = 0;
+    // Where in the stream this level's blocks end: at samples n with
+    // n = phase (mod B). Any phase works (an output only needs inputs a
+    // block older than itself), so each level gets its own, and no two
+    // levels' transforms land in the same 64-sample step.
+    int phase = 0;
+
+    // Samples of the current block at stream position n.
+    int fillAt(int n) const noexcept { return (n + blockSize - phase) % blockSize; }
 
     int numBins() const noexcept { return blockSize + 1; }
     // Bins rounded up to whole groups of eight, the width the spectrum
@@ -62,6 +70,10 @@ constexpr int fftOrderFor(int size) noexcept
 // than the multiplications they save.
 constexpr PartitionLayout makePartitionLayout(int length) noexcept
 {
+    // Multiples of the smallest block, distinct modulo 512, each below its
+    // level's block size.
+    constexpr int levelPhases[PartitionLayout::maxLevels] = { 0, 256, 128, 384, 64, 320 };
+
     PartitionLayout layout;
     layout.length = length;
 
@@ -75,6 +87,7 @@ constexpr PartitionLayout makePartitionLayout(int length) noexcept
         level.blockSize = block;
         level.firstTap = tap;
         level.numPartitions = (end - tap + block - 1) / block;
+        level.phase = layout.numLevels > 1 ? levelPhases[static_cast<std::size_t>(layout.numLevels - 1)] : 0;
         tap = end;
         block *= PartitionLayout::growth;
     }

@@ -278,7 +278,7 @@ TEST(MatrixConvolver, SameLengthKernelCrossfadesAndThenPlaysWithTheWholeHistory)
 
     ASSERT_GT(fadeStart, 0u) << "the new kernel never came in";
     ASSERT_GT(fadeEnd, fadeStart) << "the old kernel was never handed back";
-    EXPECT_LE(fadeStart - 6000, static_cast<size_t>(64 + 37)) << "starts within one 64-sample step";
+    EXPECT_LE(fadeStart - 6000, static_cast<size_t>(2 * 64 + 37)) << "starts within two 64-sample steps";
     EXPECT_LE(fadeEnd - fadeStart, static_cast<size_t>(fade + 2 * 37 + 64));
 
     for (size_t o = 0; o < 2; ++o)
