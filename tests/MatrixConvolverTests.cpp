@@ -194,6 +194,16 @@ TEST(PartitionLayout, LevelsCoverTheResponseAndStartAtTheirBlockSize)
         }
         EXPECT_GE(covered, length);
         EXPECT_LT(covered - length, layout.largestBlock());
+
+        // The longer levels' blocks never end in the same 64-sample step, so
+        // their transforms never pile up in one host block.
+        for (int n = 0; n < layout.largestBlock(); n += rd::PartitionLayout::smallestBlock)
+        {
+            int ending = 0;
+            for (int k = 1; k < layout.numLevels; ++k)
+                ending += layout.levels[static_cast<size_t>(k)].fillAt(n) == 0 ? 1 : 0;
+            ASSERT_LE(ending, 1) << "at sample " << n;
+        }
     }
 }
 
