@@ -56,7 +56,7 @@ void BM_LinearPhaseProcess(benchmark::State& state)
     rd::LinearPhaseEq eq;
     eq.setResolution(resolution);
     eq.setSnapshotProvider([] { return makeSnapshot(); });
-    eq.prepare(sampleRate, blockSize, 2);
+    eq.prepare(sampleRate, 2);
     eq.setEnabled(true);
 
     juce::AudioBuffer<float> buffer(2, blockSize);

@@ -31,6 +31,15 @@ struct BiquadCascade
     // Applied in order; entries at and after numSections stay the identity.
     BiquadCoeffs sections[maxSections];
     int numSections = 0;
+
+    // Product of the sections' magnitudes, in section order; 1 with none.
+    double magnitudeAt(double frequencyHz, double sampleRate) const noexcept
+    {
+        double magnitude = 1.0;
+        for (int s = 0; s < numSections; ++s)
+            magnitude *= sections[s].magnitudeAt(frequencyHz, sampleRate);
+        return magnitude;
+    }
 };
 
 // A band as the parameters describe it. designBand reads only shape, freq,

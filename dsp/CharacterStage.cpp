@@ -36,8 +36,7 @@ void CharacterStage::process(float* const* channels, int numChannels, int numSam
             float shaped[pieceSize];
 
             // The blocker's history is never reset, so a bad sample must not reach it.
-            for (int i = 0; i < n; ++i)
-                x[i] = guardSample(x[i]);
+            guardSamples(x, n);
             saturateBlock(style, x, shaped, n);
 
             for (int i = 0; i < n; ++i)

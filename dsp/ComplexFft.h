@@ -21,8 +21,6 @@ public:
     ComplexFft(const ComplexFft&) = delete;
     ComplexFft& operator=(const ComplexFft&) = delete;
 
-    int getSize() const noexcept { return size; }
-
     // 2 x size floats each. Both transforms read input() and write output().
     float* input() noexcept { return inputData; }
     const float* output() const noexcept { return outputData; }

@@ -9,22 +9,9 @@
 // Settings records of the tape, double tracker and compressor, read from the
 // cached raw-value tables. modulate(target, plain) is rd::PlainValues for the
 // editor pages and rd::ModulationView for the audio thread; only the
-// modulation targets below go through it. Nothing here locks or allocates.
+// ModTargetNo targets go through it. Nothing here locks or allocates.
 namespace rd
 {
-namespace ModTargetNo
-{
-    constexpr int tapeDrive = 191;
-    constexpr int tapeWow = 192;
-    constexpr int tapeMix = 193;
-    constexpr int compThreshold = 194;
-    constexpr int compDrive = 195;
-    constexpr int compMix = 196;
-    constexpr int adtDelay = 197;
-    constexpr int adtDepth = 198;
-    constexpr int adtLevel = 199;
-} // namespace ModTargetNo
-
 template <typename Modulate>
 TapeSettings readTapeSettings(const TapeParamTable& p, Modulate&& modulate)
 {

@@ -90,10 +90,7 @@ LinearPhaseMatrix designLinearPhaseMatrix(const EqSnapshot& snapshot, int fftLen
         bool finite = true;
         for (int k = 0; k < bins; ++k)
         {
-            const double freq = k * sampleRate / fftLength;
-            double m = 1.0;
-            for (int s = 0; s < cascade.numSections; ++s)
-                m *= cascade.sections[s].magnitudeAt(freq, sampleRate);
+            const double m = cascade.magnitudeAt(k * sampleRate / fftLength, sampleRate);
             bandMagnitude[static_cast<size_t>(k)] = m;
             finite = finite && std::isfinite(m);
         }
@@ -194,11 +191,8 @@ void LinearPhaseEq::setSnapshotProvider(SnapshotProvider provider)
         startThread(juce::Thread::Priority::low);
 }
 
-void LinearPhaseEq::prepare(double sampleRate, int maxBlockSize, int numChannels)
+void LinearPhaseEq::prepare(double sampleRate, int numChannels)
 {
-    jassert(maxBlockSize > 0);
-    juce::ignoreUnused(maxBlockSize);
-
     stopThread(stopTimeoutMs);
 
     // Sized once for the longest response; later preparations reuse them.
@@ -364,17 +358,25 @@ bool LinearPhaseEq::designInto(const EqSnapshot& snapshot, int firLength, Convol
 {
     const LinearPhaseMatrix matrix = designLinearPhaseMatrix(snapshot, firLength);
 
+    // A path whose response is zero everywhere (the cross paths without a
+    // mid or side band) is silent: nothing to design.
     std::array<std::vector<float>, 4> taps;
+    std::array<const float*, 4> responses {};
     for (size_t path = 0; path < 4; ++path)
     {
         // Give a stop request priority over a design nobody will hear.
         if (threadShouldExit())
             return false;
 
-        taps[path] = designLinearPhaseFir(matrix[path], firLength);
+        const auto& response = matrix[path];
+        if (std::all_of(response.begin(), response.end(), [](double m) { return m == 0.0; }))
+            continue;
+
+        taps[path] = designLinearPhaseFir(response, firLength);
+        responses[path] = taps[path].data();
     }
 
-    builder->build(destination, { taps[0].data(), taps[1].data(), taps[2].data(), taps[3].data() }, firLength);
+    builder->build(destination, responses, firLength);
     return true;
 }
 } // namespace rd

@@ -72,8 +72,8 @@ public:
     // as a pure delay of the current resolution's latency (so the reported
     // latency holds from the first block), forgets the last design and
     // restarts the designer at low priority. Call while no audio runs.
-    // Any block size works; maxBlockSize is not needed.
-    void prepare(double sampleRate, int maxBlockSize, int numChannels);
+    // Any block size works, so none is asked for.
+    void prepare(double sampleRate, int numChannels);
 
     // Stops the designer (waiting at most stopTimeoutMs).
     void stop();
@@ -81,8 +81,6 @@ public:
     // Written by the audio thread every block.
     void setEnabled(bool shouldBeEnabled) noexcept { enabled.exchange(shouldBeEnabled); }
     void setResolution(int resolutionIndex) noexcept { resolution.exchange(resolutionIndex); }
-    bool isEnabled() const noexcept { return enabled.load(); }
-    int getResolution() const noexcept { return resolution.load(); }
 
     // Audio thread. Clears the signal history; the responses stay.
     void reset() noexcept;

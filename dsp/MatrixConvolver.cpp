@@ -137,8 +137,6 @@ void MatrixConvolver::prepare(int maxLength, int channels, int fadeSamples)
     }
 
     const auto stride0 = static_cast<size_t>(levels.front().shape.binStride());
-    for (auto& spectrum : currentSpectrum)
-        spectrum.assign(2 * stride0, 0.0f);
 
     for (auto& accumulator : accumulators)
         accumulator.assign(static_cast<size_t>(2 * maxStride), 0.0f);
@@ -181,9 +179,6 @@ void MatrixConvolver::clearHistory() noexcept
         for (auto& d : level.delayLine)
             clear(d);
     }
-
-    for (auto& spectrum : currentSpectrum)
-        clear(spectrum);
 
     for (auto& slot : slots)
     {
@@ -315,7 +310,7 @@ void MatrixConvolver::runStep(const float* const* in, float* const* out, int off
     // The block being filled, zero beyond what has arrived: its first
     // partition gives the outputs that depend on this very block.
     auto& first = levels.front();
-    transformWindows(first, currentSpectrum[0].data(), currentSpectrum[1].data());
+    transformWindows(first, first.spectrum(0, -1), first.spectrum(1, -1));
 
     const int fill0 = position % step;
     auto& playing = slots[static_cast<size_t>(current)];
@@ -384,8 +379,8 @@ void MatrixConvolver::renderStep(Slot& slot, int fill, int n) noexcept
 
     auto& first = levels.front();
     const int block = first.shape.blockSize;
-    const float* inputs[maxChannels] = { currentSpectrum[0].data(), currentSpectrum[1].data() };
-    const auto spectra = sumOutputs(slot, silent, true, 0, 0, 1, 0, inputs);
+    // Partition p of level 0 meets the block p back from the one being filled.
+    const auto spectra = sumOutputs(slot, silent, true, 0, 0, 1, -1);
     const float* const z = inverseTransform(first, spectra[0], spectra[1]);
 
     for (int o = 0; o < maxChannels; ++o)
@@ -412,8 +407,7 @@ void MatrixConvolver::renderStep(Slot& slot, int fill, int n) noexcept
 }
 
 std::array<const float*, 2> MatrixConvolver::sumOutputs(Slot& slot, const bool* silent, bool fromTail, int level,
-                                                         int firstPartition, int numPartitions, int ageOffset,
-                                                         const float* const* inputSpectra) noexcept
+                                                         int firstPartition, int numPartitions, int ageOffset) noexcept
 {
     std::array<const float*, maxChannels> spectra {};
     const auto floats = static_cast<size_t>(2 * levels[static_cast<size_t>(level)].shape.binStride());
@@ -432,7 +426,7 @@ std::array<const float*, 2> MatrixConvolver::sumOutputs(Slot& slot, const bool* 
         else
             std::fill(accumulator.begin(), accumulator.begin() + static_cast<long>(floats), 0.0f);
 
-        accumulatePaths(slot, o, accumulator.data(), level, firstPartition, numPartitions, ageOffset, inputSpectra);
+        accumulatePaths(slot, o, accumulator.data(), level, firstPartition, numPartitions, ageOffset);
         spectra[static_cast<size_t>(o)] = accumulator.data();
     }
 
@@ -440,10 +434,8 @@ std::array<const float*, 2> MatrixConvolver::sumOutputs(Slot& slot, const bool* 
 }
 
 void MatrixConvolver::accumulatePaths(Slot& slot, int output, float* destination, int level, int firstPartition,
-                                      int numPartitions, int ageOffset, const float* const* inputSpectra) noexcept
+                                      int numPartitions, int ageOffset) noexcept
 {
-    // inputSpectra, when given, replaces the delay line (the level-0 block
-    // still being filled).
     int terms = 0;
     for (int c = 0; c < activeChannels; ++c)
     {
@@ -453,9 +445,7 @@ void MatrixConvolver::accumulatePaths(Slot& slot, int output, float* destination
 
         for (int p = firstPartition; p < firstPartition + numPartitions; ++p)
         {
-            termsX[static_cast<size_t>(terms)] = inputSpectra != nullptr
-                                                     ? inputSpectra[c]
-                                                     : levels[static_cast<size_t>(level)].spectrum(c, p + ageOffset);
+            termsX[static_cast<size_t>(terms)] = levels[static_cast<size_t>(level)].spectrum(c, p + ageOffset);
             termsH[static_cast<size_t>(terms)] = slot.kernel->partition(path, level, p);
             ++terms;
         }
@@ -481,16 +471,9 @@ void MatrixConvolver::completeBlocks() noexcept
         const int stride = level.shape.binStride();
         level.head = (level.head + level.shape.numPartitions - 1) % level.shape.numPartitions;
 
-        if (k == 0)
-        {
-            // Already transformed while the block was filled.
-            for (int c = 0; c < activeChannels; ++c)
-            {
-                const auto& spectrum = currentSpectrum[static_cast<size_t>(c)];
-                std::copy(spectrum.begin(), spectrum.end(), level.delayLine[static_cast<size_t>(c)].begin() + 2 * level.head * stride);
-            }
-        }
-        else
+        // Level 0 transformed its block while filling it, into the slot that
+        // has just become the newest.
+        if (k > 0)
         {
             transformWindows(level, level.delayLine[0].data() + 2 * level.head * stride,
                              level.delayLine[1].data() + 2 * level.head * stride);
@@ -544,7 +527,7 @@ void MatrixConvolver::updateSlot(Slot& slot, const std::array<bool, PartitionLay
 
         float* const tail = slot.tail[static_cast<size_t>(o)].data();
         std::fill(tail, tail + 2 * stride0, 0.0f);
-        accumulatePaths(slot, o, tail, 0, 1, activeLayout.levels[0].numPartitions - 1, -1, nullptr);
+        accumulatePaths(slot, o, tail, 0, 1, activeLayout.levels[0].numPartitions - 1, -1);
     }
 
     for (int k = 1; k < activeLayout.numLevels; ++k)
@@ -554,7 +537,7 @@ void MatrixConvolver::updateSlot(Slot& slot, const std::array<bool, PartitionLay
 
         auto& level = levels[static_cast<size_t>(k)];
         const auto& shape = activeLayout.levels[static_cast<size_t>(k)];
-        const auto spectra = sumOutputs(slot, silent, false, k, 0, shape.numPartitions, 0, nullptr);
+        const auto spectra = sumOutputs(slot, silent, false, k, 0, shape.numPartitions, 0);
 
         const float* const z = inverseTransform(level, spectra[0], spectra[1]) + 2 * shape.blockSize;
         for (int o = 0; o < maxChannels; ++o)

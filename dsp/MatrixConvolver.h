@@ -70,9 +70,13 @@ private:
         std::array<std::vector<float>, maxChannels> delayLine; // input spectra, newest at head
         int head = 0;
 
-        const float* spectrum(int channel, int age) const noexcept
+        // Age 0 is the newest complete block. Age -1 is the slot of the
+        // oldest, which no partition reads any more: level 0 transforms the
+        // block it is filling into it, and it becomes the newest when the
+        // block ends.
+        float* spectrum(int channel, int age) noexcept
         {
-            const int index = (head + age) % shape.numPartitions;
+            const int index = (head + age + shape.numPartitions) % shape.numPartitions;
             return delayLine[static_cast<size_t>(channel)].data() + 2 * index * shape.binStride();
         }
     };
@@ -95,11 +99,11 @@ private:
     void completeBlocks() noexcept;
     void updateSlot(Slot& slot, const std::array<bool, PartitionLayout::maxLevels>& completed) noexcept;
     void accumulatePaths(Slot& slot, int output, float* destination, int level, int firstPartition, int numPartitions,
-                         int ageOffset, const float* const* inputSpectra) noexcept;
+                         int ageOffset) noexcept;
     // The spectrum of each output for one level: the paths into it summed
     // over the given partitions, on top of the level-0 tail or of zero.
     std::array<const float*, 2> sumOutputs(Slot& slot, const bool* silent, bool fromTail, int level, int firstPartition,
-                                           int numPartitions, int ageOffset, const float* const* inputSpectra) noexcept;
+                                           int numPartitions, int ageOffset) noexcept;
     void transformWindows(Level& level, float* first, float* second) noexcept;
     const float* inverseTransform(Level& level, const float* first, const float* second) noexcept;
 
@@ -110,7 +114,6 @@ private:
     int position = 0; // samples since the last reset, modulo cycle
     PartitionLayout activeLayout;
     std::vector<Level> levels;
-    std::array<std::vector<float>, maxChannels> currentSpectrum; // level 0, the block being filled
     std::array<std::vector<float>, maxChannels> accumulators; // one spectrum per output
     std::vector<float> silence;
     std::vector<const float*> termsX, termsH;

@@ -143,10 +143,15 @@ RotarySpeaker::Output RotarySpeaker::tick(float x, const RotarySettings& s) noex
     {
         // Asymmetric through the offset b, scaled so that 0.25 stays 0.25, and
         // faded in over the first quarter of the drive range.
-        const float k = std::exp(2.76f * drive);
-        const float b = 0.3f * drive;
-        const float tb = tanhFast(b);
-        const float shaped = (tanhFast(k * x + b) - tb) * 0.25f / (tanhFast(0.25f * k + b) - tb);
+        if (drive != shapedDrive)
+        {
+            shapedDrive = drive;
+            shapeK = std::exp(2.76f * drive);
+            shapeB = 0.3f * drive;
+            shapeTb = tanhFast(shapeB);
+            shapeDen = tanhFast(0.25f * shapeK + shapeB) - shapeTb;
+        }
+        const float shaped = (tanhFast(shapeK * x + shapeB) - shapeTb) * 0.25f / shapeDen;
         x += std::min(4.0f * drive, 1.0f) * (shaped - x);
     }
 

@@ -70,6 +70,11 @@ private:
     float lastSpread = -1.0f;
     float sinM = 0.0f, cosM = 1.0f;
 
+    // The drive curve's constants, worked out again only when the smoothed
+    // drive moves: once it settles, no exponential or extra tanh per sample.
+    float shapedDrive = -1.0f;
+    float shapeK = 1.0f, shapeB = 0.0f, shapeTb = 0.0f, shapeDen = 1.0f;
+
     void designHornPeak(float amount) noexcept;
     Output tick(float x, const RotarySettings& settings) noexcept;
 };

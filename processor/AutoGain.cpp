@@ -55,9 +55,7 @@ float ResonidaProcessor::estimateAutoGainDb() const
 
         for (int k = 0; k < numProbes && probes[k] < limit; ++k)
         {
-            double magnitude = 1.0;
-            for (int s = 0; s < cascade.numSections; ++s)
-                magnitude *= cascade.sections[s].magnitudeAt(probes[k], sampleRate);
+            const double magnitude = cascade.magnitudeAt(probes[k], sampleRate);
             accumulators[k] += weight * 20.0 * std::log10(std::max(magnitude, 1.0e-9));
         }
     }

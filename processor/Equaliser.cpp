@@ -43,7 +43,7 @@ void ResonidaProcessor::prepareEqualiser(double sampleRate, int maximumBlockSize
     linearPhaseEq.stop();
     linearPhaseEq.setResolution(rd::choiceIndex(lpResParam));
     linearPhaseEq.setSnapshotProvider([this] { return makeEqSnapshot(); });
-    linearPhaseEq.prepare(sampleRate, maximumBlockSize, numChannels.load());
+    linearPhaseEq.prepare(sampleRate, numChannels.load());
 
     lastEqMode = -1;
 
@@ -139,8 +139,8 @@ void ResonidaProcessor::processSolo(const SubBlock& sub)
     }
 
     const auto& row = bandParams[(size_t) band];
-    const float freq = modulated(3 * band, rd::valueOf(row[rd::BandCol::freq]));
-    const float q = modulated(3 * band + 2, rd::valueOf(row[rd::BandCol::q]));
+    const float freq = modulated(rd::ModTargetNo::bandFreq(band), rd::valueOf(row[rd::BandCol::freq]));
+    const float q = modulated(rd::ModTargetNo::bandQ(band), rd::valueOf(row[rd::BandCol::q]));
     soloFilter = rd::EqEngine::designDetector(rd::choiceIndex(row[rd::BandCol::shape]), freq, q,
                                               currentSampleRate.load());
 
@@ -192,10 +192,10 @@ rd::EqSnapshot ResonidaProcessor::makeEqSnapshot() const
 
         auto& band = snapshot.bands[b];
         band = getBandSettings(b);
-        band.freq = displayModulated(3 * b, rd::valueOf(row[rd::BandCol::freq]));
-        band.q = displayModulated(3 * b + 2, rd::valueOf(row[rd::BandCol::q]));
+        band.freq = displayModulated(rd::ModTargetNo::bandFreq(b), rd::valueOf(row[rd::BandCol::freq]));
+        band.q = displayModulated(rd::ModTargetNo::bandQ(b), rd::valueOf(row[rd::BandCol::q]));
         const float dynamicGain = band.dynamic ? bandDynamicGainDb[(size_t) b].load(std::memory_order_relaxed) : 0.0f;
-        band.gain = (displayModulated(3 * b + 1, rd::valueOf(row[rd::BandCol::gain])) + dynamicGain) * gainScale;
+        band.gain = (displayModulated(rd::ModTargetNo::bandGain(b), rd::valueOf(row[rd::BandCol::gain])) + dynamicGain) * gainScale;
     }
     return snapshot;
 }

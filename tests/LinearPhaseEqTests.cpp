@@ -154,7 +154,7 @@ protected:
 
     void prepare(int numChannels)
     {
-        eq.prepare(sampleRate, 512, numChannels);
+        eq.prepare(sampleRate, numChannels);
     }
 
     void setBands(std::initializer_list<rd::BandSettings> bands, int numChannels = 2)

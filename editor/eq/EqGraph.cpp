@@ -86,9 +86,9 @@ juce::Point<float> EqGraph::nodePosition(int band) const
 rd::BandSettings EqGraph::displaySettings(int band) const
 {
     auto s = processor.getBandSettings(band);
-    s.freq = processor.displayModulated(3 * band, (float) s.freq);
-    s.gain = processor.displayModulated(3 * band + 1, (float) s.gain);
-    s.q = processor.displayModulated(3 * band + 2, (float) s.q);
+    s.freq = processor.displayModulated(rd::ModTargetNo::bandFreq(band), (float) s.freq);
+    s.gain = processor.displayModulated(rd::ModTargetNo::bandGain(band), (float) s.gain);
+    s.q = processor.displayModulated(rd::ModTargetNo::bandQ(band), (float) s.q);
     if (s.dynamic)
         s.gain += processor.bandDynamicGainDb[(size_t) band].load(std::memory_order_relaxed);
     const double scale = gainScaleFactor();

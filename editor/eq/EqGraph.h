@@ -169,7 +169,6 @@ public:
     double startFreq[24] {};
     double startGain[24] {};
     double startRange = 0.0;
-    bool matchLearning = false;
     bool showMatchCurves = false;
 
     // One band of the response display: the cascade as heard and the cascade

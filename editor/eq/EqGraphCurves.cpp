@@ -29,10 +29,7 @@ juce::String levelLabel(int i, float step)
 // Level of a cascade in dB at one frequency, floored at -180 dB.
 float cascadeDb(const rd::BiquadCascade& cascade, double hz, double sampleRate)
 {
-    double magnitude = 1.0;
-    for (int s = 0; s < cascade.numSections; ++s)
-        magnitude *= cascade.sections[s].magnitudeAt(hz, sampleRate);
-    return (float) (20.0 * std::log10(std::max(1e-9, magnitude)));
+    return (float) (20.0 * std::log10(std::max(1e-9, cascade.magnitudeAt(hz, sampleRate))));
 }
 
 double safeRate(double rate) { return rate > 0.0 && std::isfinite(rate) ? rate : 44100.0; }

@@ -92,10 +92,7 @@ void EqGraph::preparePreview()
         const double hz = map.frequencyForX(x);
         if (hz >= sr * 0.5)
             break;
-        double magnitude = 1.0;
-        for (int k = 0; k < cascade.numSections; ++k)
-            magnitude *= cascade.sections[k].magnitudeAt(hz, sr);
-        const float level = (float) (20.0 * std::log10(std::max(1e-9, magnitude)));
+        const float level = (float) (20.0 * std::log10(std::max(1e-9, cascade.magnitudeAt(hz, sr))));
         const float y = juce::jlimit(0.0f, map.height, map.yForGain(level));
         if (i == 0)
             path.startNewSubPath(x, y);
