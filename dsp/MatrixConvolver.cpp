@@ -367,9 +367,15 @@ const float* MatrixConvolver::inverseTransform(Level& level, const float* first,
     return level.fft->output();
 }
 
+std::array<bool, 2> MatrixConvolver::silentOutputs(const Slot& slot) const noexcept
+{
+    // An output this call does not have counts as silent too.
+    return { slot.outputSilent[0] || activeChannels < 1, slot.outputSilent[1] || activeChannels < 2 };
+}
+
 void MatrixConvolver::renderStep(Slot& slot, int fill, int n) noexcept
 {
-    const bool silent[maxChannels] = { slot.outputSilent[0] || activeChannels < 1, slot.outputSilent[1] || activeChannels < 2 };
+    const auto silent = silentOutputs(slot);
     if (silent[0] && silent[1])
     {
         for (auto& out : slot.stepOut)
@@ -406,7 +412,7 @@ void MatrixConvolver::renderStep(Slot& slot, int fill, int n) noexcept
     }
 }
 
-std::array<const float*, 2> MatrixConvolver::sumOutputs(Slot& slot, const bool* silent, bool fromTail, int level,
+std::array<const float*, 2> MatrixConvolver::sumOutputs(Slot& slot, const std::array<bool, 2>& silent, bool fromTail, int level,
                                                          int firstPartition, int numPartitions, int ageOffset) noexcept
 {
     std::array<const float*, maxChannels> spectra {};
@@ -514,7 +520,7 @@ void MatrixConvolver::completeBlocks() noexcept
 
 void MatrixConvolver::updateSlot(Slot& slot, const std::array<bool, PartitionLayout::maxLevels>& completed) noexcept
 {
-    const bool silent[maxChannels] = { slot.outputSilent[0] || activeChannels < 1, slot.outputSilent[1] || activeChannels < 2 };
+    const auto silent = silentOutputs(slot);
     if (silent[0] && silent[1])
         return;
 

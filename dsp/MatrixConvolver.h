@@ -102,8 +102,9 @@ private:
                          int ageOffset) noexcept;
     // The spectrum of each output for one level: the paths into it summed
     // over the given partitions, on top of the level-0 tail or of zero.
-    std::array<const float*, 2> sumOutputs(Slot& slot, const bool* silent, bool fromTail, int level, int firstPartition,
+    std::array<const float*, 2> sumOutputs(Slot& slot, const std::array<bool, 2>& silent, bool fromTail, int level, int firstPartition,
                                            int numPartitions, int ageOffset) noexcept;
+    std::array<bool, 2> silentOutputs(const Slot& slot) const noexcept;
     void transformWindows(Level& level, float* first, float* second) noexcept;
     const float* inverseTransform(Level& level, const float* first, const float* second) noexcept;
 

@@ -4,16 +4,12 @@
 #include "editor/ResetMenu.h"
 #include "editor/TitleBuilder.h"
 #include "parameters/ChoiceLists.h"
+#include "parameters/ParameterText.h"
 #include "processor/ResonidaProcessor.h"
 
 namespace
 {
 const juce::Identifier displayRangeProperty { "displayRange" };
-
-bool isDisplayRange(int dB)
-{
-    return dB == 3 || dB == 6 || dB == 12 || dB == 30;
-}
 
 const juce::Colour tabColours[numPages] = {
     glass::palette(0), glass::palette(3), glass::palette(5),
@@ -155,14 +151,14 @@ void ResonidaEditor::buildHeaderControls()
         stored = (int) apvts.state.getProperty(displayRangeProperty, 12);
     }
     // A hand-edited state may hold any number; the graph can only show these four.
-    if (!isDisplayRange(stored))
+    if (!EqGraphMapping::isDisplayRange(static_cast<float>(stored)))
         stored = 12;
     displayRangeBox.setSelectedId(stored, juce::dontSendNotification);
     eqGraph.displayRangeDb = (float) stored;
     eqGraph.repaint();
     displayRangeBox.onChange = [this] {
         const int id = displayRangeBox.getSelectedId();
-        if (!isDisplayRange(id))
+        if (!EqGraphMapping::isDisplayRange(static_cast<float>(id)))
             return;
         eqGraph.displayRangeDb = (float) id;
         eqGraph.repaint();
@@ -265,7 +261,7 @@ void ResonidaEditor::timerCallback()
     if (autoGainButton.getToggleState())
     {
         const float dB = processorRef.autoGainDb.load(std::memory_order_relaxed);
-        text = (dB > 0.0f ? "+" : "") + juce::String(dB, 1) + " dB";
+        text = rd::formatDecibels(dB);
     }
     autoGainReadout.setText(text, juce::dontSendNotification);
 }

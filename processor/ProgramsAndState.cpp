@@ -132,11 +132,9 @@ int ResonidaProcessor::getCurrentProgram()
 
 void ResonidaProcessor::setCurrentProgram(int index)
 {
-    if (! isProgramIndex(index, getNumPrograms()) || index == currentProgram.load())
-        return;
-
-    rd::applyPreset(apvts, rd::factoryPresets()[(size_t) index]);
-    currentProgram.exchange(index);
+    // Hosts re-send the current program; that must not undo the user's edits.
+    if (index != currentProgram.load())
+        loadPreset(index);
 }
 
 const juce::String ResonidaProcessor::getProgramName(int index)

@@ -10,6 +10,9 @@
 EqGraph::EqGraph(ResonidaProcessor& p) : processor(p), apvts(p.apvts)
 {
     setWantsKeyboardFocus(true);
+    // The background layer covers every pixel, so the 30 Hz repaints need
+    // not redraw the editor behind the graph.
+    setOpaque(true);
     scene.bandCurves.resize((size_t) rd::numBands);
     scene.nodes.resize((size_t) rd::numBands);
     activeBands.reserve((size_t) rd::numBands);
@@ -298,6 +301,8 @@ void EqGraph::paint(juce::Graphics& g)
     if (backgroundLayer.isNull() || pixelScale != backgroundScale)
         renderBackgroundLayer(pixelScale);
 
+    if (backgroundLayer.isNull())
+        g.fillAll(juce::Colour(0xff12161cu)); // the window's colour, for a graph too small to have a layer
     drawBackgroundLayer(g);
     drawAnalyzer(g);
     drawMatchCurves(g);

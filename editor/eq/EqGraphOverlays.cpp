@@ -16,11 +16,6 @@
 
 namespace
 {
-juce::String signedDb(float dB)
-{
-    return (dB > 0.0f ? "+" : "") + juce::String(dB, 1) + " dB";
-}
-
 float fraction(double x) { return (float) (x - std::floor(x)); }
 } // namespace
 
@@ -42,7 +37,7 @@ juce::String EqGraph::valueReadout(int band) const
     auto text = rd::formatFrequency(raw(band, rd::BandCol::freq));
 
     if (hasGainShape(band))
-        text << "   " << signedDb(raw(band, rd::BandCol::gain) * scale);
+        text << "   " << rd::formatDecibels(raw(band, rd::BandCol::gain) * scale);
 
     const bool cut = isCut(band);
     const int slope = (int) raw(band, rd::BandCol::slope);
@@ -54,7 +49,7 @@ juce::String EqGraph::valueReadout(int band) const
     if (isEffectivelyDynamic(band))
     {
         text << (isEffectivelySpectral(band) ? "   Spectral " : "   Range ")
-             << signedDb(raw(band, rd::BandCol::range) * scale) << " @ " << signedDb(raw(band, rd::BandCol::thresh));
+             << rd::formatDecibels(raw(band, rd::BandCol::range) * scale) << " @ " << rd::formatDecibels(raw(band, rd::BandCol::thresh));
         if (raw(band, rd::BandCol::sc) > 0.5f)
             text << " (SC)";
     }
