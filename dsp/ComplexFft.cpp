@@ -35,7 +35,7 @@ ComplexFft::ComplexFft(int order)
 
     engine->in = fftwf_alloc_complex(static_cast<size_t>(size));
     engine->out = fftwf_alloc_complex(static_cast<size_t>(size));
-    const unsigned flags = size <= largestMeasuredFftSize ? FFTW_MEASURE : FFTW_ESTIMATE;
+    const unsigned flags = fftwPlanFlags(size);
     engine->forward = fftwf_plan_dft_1d(size, engine->in, engine->out, FFTW_FORWARD, flags);
     engine->inverse = fftwf_plan_dft_1d(size, engine->in, engine->out, FFTW_BACKWARD, flags);
 

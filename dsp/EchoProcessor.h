@@ -116,10 +116,10 @@ private:
     SlotRun makeRun(BandDelay& delay, CoeffCache& cache, const DelaySlotSettings& slot, const DelaySettings& s,
                     int numChannels) noexcept;
     void runSlot(SlotRun& run, const float* const* in, float* const* out, int numChannels, int numSamples) noexcept;
+    static int longestPieceFor(float shortestDelay, int remaining) noexcept;
     template <int numChannels>
-    void runSlotChunk(SlotRun& run, const float* const* in, float* const* out, int numSamples) noexcept;
-    void runSlotPerSample(SlotRun& run, const float* const* in, float* const* out, int numChannels,
-                          int numSamples) noexcept;
+    void runSlotPiece(SlotRun& run, const float* const* in, float* const* out, int numSamples,
+                      int startWritePos) noexcept;
 
     std::array<CoeffCache, numDelaySlots> caches;
     std::array<SlotRun, numDelaySlots> runs {};  // this sub-block's running slots, in slot order

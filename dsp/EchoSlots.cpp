@@ -1,10 +1,11 @@
-// The per-slot sample loops of the echo: the chunk path, which reads every
-// repeat of a chunk before writing any, and the plain per-sample path for
-// delays shorter than a chunk.
+// The per-slot sample loop of the echo, which reads every repeat of a piece
+// before writing any.
 #include "dsp/EchoProcessor.h"
 
 #include "dsp/FloatPair.h"
 #include "dsp/Tanh.h"
+
+#include <cmath>
 
 namespace rd
 {
@@ -29,23 +30,38 @@ namespace
 void EchoProcessor::runSlot(SlotRun& run, const float* const* in, float* const* out, int numChannels,
                             int numSamples) noexcept
 {
-    // The delay glides monotonically from its current value to the target.
-    // While it stays longer than the chunk, nothing read in the chunk was
-    // written in it, so all reads can go first and all writes after.
-    const float shortest = std::min(run.delay->delaySamples, run.target);
-    if (shortest > (float) (numSamples + 2) && numSamples <= chunkSize)
+    jassert(numSamples <= chunkSize);
+    for (int done = 0; done < numSamples;)
     {
+        const int piece = longestPieceFor(std::min(run.delay->delaySamples, run.target), numSamples - done);
+        const float* inPiece[2] = { in[0] + done, numChannels > 1 ? in[1] + done : nullptr };
+        float* outPiece[2] = { out[0] + done, numChannels > 1 ? out[1] + done : nullptr };
+        const int pieceWritePos = (writePos + done) % bufferLength;
         if (numChannels == 2)
-            runSlotChunk<2>(run, in, out, numSamples);
+            runSlotPiece<2>(run, inPiece, outPiece, piece, pieceWritePos);
         else
-            runSlotChunk<1>(run, in, out, numSamples);
+            runSlotPiece<1>(run, inPiece, outPiece, piece, pieceWritePos);
+        done += piece;
     }
-    else
-        runSlotPerSample(run, in, out, numChannels, numSamples);
+}
+
+int EchoProcessor::longestPieceFor(float shortestDelay, int remaining) noexcept
+{
+    // The delay glides monotonically from its current value to the target, so
+    // it never gets shorter than the shorter of the two. A piece shorter than
+    // that (with two samples to spare for the interpolation and the glide)
+    // reads nothing it writes itself, so all its reads can go first and all
+    // its writes after. One sample reads before it writes whatever the delay.
+    if (shortestDelay > (float) (remaining + 2))
+        return remaining;
+    if (shortestDelay > 4.0f)
+        return (int) std::ceil(shortestDelay) - 3; // the longest piece shorter than shortestDelay - 2
+    return 1;
 }
 
 template <int numChannels>
-void EchoProcessor::runSlotChunk(SlotRun& run, const float* const* in, float* const* out, int numSamples) noexcept
+void EchoProcessor::runSlotPiece(SlotRun& run, const float* const* in, float* const* out, int numSamples,
+                                 int startWritePos) noexcept
 {
     auto& delay = *run.delay;
     const int length = bufferLength;
@@ -61,7 +77,7 @@ void EchoProcessor::runSlotChunk(SlotRun& run, const float* const* in, float* co
     alignas(16) float repeat[2 * chunkSize];
     if (numChannels < 2)
         std::fill(feed, feed + 2 * numSamples, 0.0f);
-    int w = writePos;
+    int w = startWritePos;
     int written = delay.written;
     float d = delay.delaySamples;
     FloatPair toneLp { delay.channels[0].toneLp, delay.channels[1].toneLp };
@@ -122,7 +138,7 @@ void EchoProcessor::runSlotChunk(SlotRun& run, const float* const* in, float* co
     for (int n = 0; n < numSamples; ++n)
         storePair(repeat + 2 * n, tanhFastPair(loadPair(repeat + 2 * n)));
 
-    w = writePos;
+    w = startWritePos;
     for (int n = 0; n < numSamples; ++n)
     {
         const FloatPair wet = loadPair(repeat + 2 * n);
@@ -168,102 +184,4 @@ void EchoProcessor::runSlotChunk(SlotRun& run, const float* const* in, float* co
     delay.written = written;
 }
 
-void EchoProcessor::runSlotPerSample(SlotRun& run, const float* const* in, float* const* out, int numChannels,
-                                     int numSamples) noexcept
-{
-    auto& delay = *run.delay;
-    const int length = bufferLength;
-    float* rings[2] = { delay.channels[0].buffer.data(), delay.channels[1].buffer.data() };
-    const bool fresh = delay.written >= length;
-
-    int w = writePos;
-    int written = delay.written;
-    float d = delay.delaySamples;
-
-    for (int n = 0; n < numSamples; ++n)
-    {
-        d += (run.target - d) * timeCoef;
-
-        float feed[2] = {}, wet[2] = {};
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto& st = delay.channels[(size_t) ch];
-            feed[ch] = run.filtered ? runBandFilter(run.filter, st.bandState, in[ch][n]) : in[ch][n];
-
-            double p = (double) w - ((double) d + (ch == 1 ? (double) run.spreadSamples : 0.0));
-            while (p < 0.0)
-                p += length;
-            int i0 = (int) p;
-            const auto fraction = (float) (p - i0);
-            if (i0 >= length)
-                i0 -= length;
-            const int i1 = i0 + 1 == length ? 0 : i0 + 1;
-
-            float a = rings[ch][i0];
-            float b = rings[ch][i1];
-            if (! fresh)
-            {
-                // Entry i was written (w - i) mod L samples ago (L for w itself).
-                const int age0 = i0 < w ? w - i0 : w - i0 + length;
-                const int age1 = i1 < w ? w - i1 : w - i1 + length;
-                a = age0 <= written ? a : 0.0f;
-                b = age1 <= written ? b : 0.0f;
-            }
-            float r = a + (b - a) * fraction;
-
-            if (run.dark)
-            {
-                st.toneLp += (r - st.toneLp) * run.lowpassCoef;
-                r = st.toneLp;
-            }
-            if (run.bright)
-            {
-                st.toneHp += (r - st.toneHp) * run.highpassCoef;
-                r = r - st.toneHp;
-            }
-            wet[ch] = tanhFast(r);
-        }
-
-        float echo[2];
-        if (run.pingPong)
-        {
-            rings[0][w] = 0.5f * (feed[0] + feed[1]) + run.feedback * wet[1];
-            rings[1][w] = run.feedback * wet[0];
-            const float mid = (wet[0] + wet[1]) / 2.0f;
-            const float side = (wet[0] - wet[1]) / 2.0f * run.spread;
-            echo[0] = mid + side;
-            echo[1] = mid - side;
-        }
-        else
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                rings[ch][w] = feed[ch] + run.feedback * wet[ch];
-                echo[ch] = wet[ch];
-            }
-        }
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            if (run.duck > 0.0f)
-            {
-                // The echo gives way while its own source plays.
-                auto& env = delay.channels[(size_t) ch].duckEnvelope;
-                const float a = std::abs(feed[ch]);
-                env = a + (env - a) * (a > env ? duckAttackCoef : duckReleaseCoef);
-                out[ch][n] += echo[ch] * run.gain / (1.0f + env * run.duck * 12.0f);
-            }
-            else
-            {
-                out[ch][n] += echo[ch] * run.gain;
-            }
-        }
-
-        w = w + 1 == length ? 0 : w + 1;
-        written = std::min(written + 1, length);
-    }
-
-    delay.delaySamples = d;
-    delay.written = written;
-}
 } // namespace rd

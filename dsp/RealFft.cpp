@@ -58,7 +58,7 @@ RealFft::RealFft(int order)
 
     engine->time = fftwf_alloc_real(static_cast<size_t>(size));
     engine->spectrum = fftwf_alloc_complex(static_cast<size_t>(getNumBins()));
-    const unsigned flags = size <= largestMeasuredFftSize ? FFTW_MEASURE : FFTW_ESTIMATE;
+    const unsigned flags = fftwPlanFlags(size);
     engine->forward = fftwf_plan_dft_r2c_1d(size, engine->time, engine->spectrum, flags);
     engine->inverse = fftwf_plan_dft_c2r_1d(size, engine->spectrum, engine->time, flags);
     timeData = engine->time;

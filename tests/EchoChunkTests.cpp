@@ -108,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EchoCase { "pingPongDarkDucked", 2, 0.0f, true, 1.0f, -0.4f, 0.3f, 0 },
                     EchoCase { "spreadBright", 2, 120.0f, false, 0.8f, 0.5f, 0.0f, 0 },
                     EchoCase { "shortDelay", 2, 3.0f, false, 0.5f, -0.2f, 0.2f, 0 },  // shorter than a chunk
+                    EchoCase { "shortestDelay", 2, 1.0f, true, 0.7f, 0.3f, 0.4f, 0 },  // 8 samples: pieces of 5
                     EchoCase { "mono", 1, 250.0f, true, 0.5f, -0.3f, 0.5f, 0 },
                     EchoCase { "bandSlots", 2, 200.0f, false, 0.0f, 0.3f, 0.1f, 6 }),
     [](const auto& info) { return std::string(info.param.name); });
