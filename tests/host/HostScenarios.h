@@ -4,11 +4,13 @@
 // the host tests then render through the loaded bundles: both sides build the
 // same scenarios, input signals and parameter values from this header.
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace hostcheck
@@ -26,6 +28,24 @@ struct Scenario
     int program = -1;          // a factory program to select, or -1 for the defaults
     unsigned automationSeed = 0; // non-zero: every parameter set to seeded random values
 };
+
+// Before a scenario plays, both sides run silent blocks at about real time, as
+// a host does between loading a session and pressing play: background work
+// (the linear-phase designer) catches up with the settings, so what is
+// rendered depends far less on how busy the machine is.
+inline void settleBeforePlaying(juce::AudioProcessor& processor, int bufferChannels, int blockSize)
+{
+    constexpr int settleBlocks = 8;
+    constexpr auto pauseAfterEachBlock = std::chrono::milliseconds(10);
+    juce::AudioBuffer<float> buffer(bufferChannels, blockSize);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < settleBlocks; ++i)
+    {
+        buffer.clear();
+        processor.processBlock(buffer, midi);
+        std::this_thread::sleep_for(pauseAfterEachBlock);
+    }
+}
 
 // The defaults in each layout, every parameter at a random value, and each
 // factory program; the list grows with the processor's programs.

@@ -255,6 +255,7 @@ std::optional<HostRender> renderInHost(Format f, const Scenario& s, const juce::
     HostRender result;
     result.audio.resize((size_t) (s.channels * scenarioSamples));
     const int bufferChannels = juce::jmax(plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+    settleBeforePlaying(*plugin, bufferChannels, s.blockSize);
     juce::AudioBuffer<float> buffer(bufferChannels, s.blockSize);
     juce::MidiBuffer midi;
     for (int start = 0; start < scenarioSamples; start += s.blockSize)

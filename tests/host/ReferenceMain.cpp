@@ -59,6 +59,8 @@ Rendered render(const Scenario& s, bool perturbTiming)
             processor.getParameters()[i]->setValueNotifyingHost(values[(size_t) i]);
     }
 
+    settleBeforePlaying(processor, s.channels + s.sidechainChannels, s.blockSize);
+
     Rendered result;
     result.audio.resize((size_t) (s.channels * scenarioSamples));
     juce::AudioBuffer<float> buffer(s.channels + s.sidechainChannels, s.blockSize);
