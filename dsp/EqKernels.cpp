@@ -1,5 +1,7 @@
 #include "dsp/EqKernels.h"
 
+#include "dsp/CpuFeatures.h"
+
 namespace rd::eqkernel
 {
 namespace
@@ -93,18 +95,8 @@ RD_KERNEL_INLINE double runAll(SectionLanes* const* sections, int numSections, L
     return energy[0] + energy[1];
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-bool detectFused() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-#else
-bool detectFused() noexcept { return false; }
-#endif
-
 // Decided once when the library loads, so the audio thread never pays for it.
-const bool hasFused = detectFused();
+const bool hasFused = cpuHasAvx2AndFma();
 } // namespace
 
 double runPortable(SectionLanes* const* sections, int numSections, Lanes* work, int m) noexcept

@@ -142,7 +142,7 @@ std::vector<float> designLinearPhaseFir(const std::vector<double>& magnitude, in
     jassert(magnitude.size() >= static_cast<size_t>(length / 2 + 1));
 
     const auto n = static_cast<size_t>(length);
-    juce::dsp::FFT fft(juce::roundToInt(std::log2(static_cast<double>(length))));
+    juce::dsp::FFT fft(fftOrderFor(length));
 
     // N complex bins, all real: the zero-phase spectrum mirrored around N/2.
     std::vector<float> buffer(2 * n, 0.0f);

@@ -157,7 +157,6 @@ void MatrixConvolver::prepare(int maxLength, int channels, int fadeSamples)
         }
     }
 
-    activeLayout = PartitionLayout();
     current = 0;
     fading = false;
     fadePosition = 0;
@@ -268,14 +267,19 @@ void MatrixConvolver::process(const float* const* in, float* const* out, int cha
 
     activeChannels = std::min(channels, numChannels);
 
+    auto isNewLength = [this](const Slot& slot) {
+        return slot.kernel == nullptr || pending->getLength() != slot.kernel->getLength();
+    };
+    if (pending != nullptr && fading && isNewLength(slots[static_cast<size_t>(current)]))
+        finishFade(); // both fading kernels give way to the new length
+
     auto& playing = slots[static_cast<size_t>(current)];
-    if (pending != nullptr && (playing.kernel == nullptr || pending->getLength() != playing.kernel->getLength()))
+    if (pending != nullptr && isNewLength(playing))
     {
         // A new length means a new set of levels: nothing of the old history
         // fits it, so the new kernel starts from silence.
         retire(playing.kernel);
         install(playing, pending);
-        activeLayout = pending->getLayout();
         pending = nullptr;
         clearHistory();
     }
@@ -295,10 +299,16 @@ void MatrixConvolver::process(const float* const* in, float* const* out, int cha
     }
 }
 
+const PartitionLayout& MatrixConvolver::activeLayout() const noexcept
+{
+    // Both kernels of a crossfade have the same length, so the same layout.
+    return slots[static_cast<size_t>(current)].kernel->getLayout();
+}
+
 void MatrixConvolver::runStep(const float* const* in, float* const* out, int offset, int n) noexcept
 {
     // The new input joins every level's window.
-    for (int k = 0; k < activeLayout.numLevels; ++k)
+    for (int k = 0; k < activeLayout().numLevels; ++k)
     {
         auto& level = levels[static_cast<size_t>(k)];
         const int block = level.shape.blockSize;
@@ -370,7 +380,7 @@ const float* MatrixConvolver::inverseTransform(Level& level, const float* first,
 std::array<bool, 2> MatrixConvolver::silentOutputs(const Slot& slot) const noexcept
 {
     // An output this call does not have counts as silent too.
-    return { slot.outputSilent[0] || activeChannels < 1, slot.outputSilent[1] || activeChannels < 2 };
+    return { slot.outputSilent[0], slot.outputSilent[1] || activeChannels < 2 };
 }
 
 void MatrixConvolver::renderStep(Slot& slot, int fill, int n) noexcept
@@ -386,7 +396,7 @@ void MatrixConvolver::renderStep(Slot& slot, int fill, int n) noexcept
     auto& first = levels.front();
     const int block = first.shape.blockSize;
     // Partition p of level 0 meets the block p back from the one being filled.
-    const auto spectra = sumOutputs(slot, silent, true, 0, 0, 1, -1);
+    const auto spectra = sumOutputs(slot, silent, true, 0, 1, -1);
     const float* const z = inverseTransform(first, spectra[0], spectra[1]);
 
     for (int o = 0; o < maxChannels; ++o)
@@ -402,7 +412,7 @@ void MatrixConvolver::renderStep(Slot& slot, int fill, int n) noexcept
         for (int i = 0; i < n; ++i)
             dest[i] = source[2 * i];
 
-        for (int k = 1; k < activeLayout.numLevels; ++k)
+        for (int k = 1; k < activeLayout().numLevels; ++k)
         {
             const int levelFill = levels[static_cast<size_t>(k)].shape.fillAt(position);
             const float* const later = slot.levelOut[static_cast<size_t>(k)][static_cast<size_t>(o)].data() + levelFill;
@@ -413,7 +423,7 @@ void MatrixConvolver::renderStep(Slot& slot, int fill, int n) noexcept
 }
 
 std::array<const float*, 2> MatrixConvolver::sumOutputs(Slot& slot, const std::array<bool, 2>& silent, bool fromTail, int level,
-                                                         int firstPartition, int numPartitions, int ageOffset) noexcept
+                                                         int numPartitions, int ageOffset) noexcept
 {
     std::array<const float*, maxChannels> spectra {};
     const auto floats = static_cast<size_t>(2 * levels[static_cast<size_t>(level)].shape.binStride());
@@ -432,7 +442,7 @@ std::array<const float*, 2> MatrixConvolver::sumOutputs(Slot& slot, const std::a
         else
             std::fill(accumulator.begin(), accumulator.begin() + static_cast<long>(floats), 0.0f);
 
-        accumulatePaths(slot, o, accumulator.data(), level, firstPartition, numPartitions, ageOffset);
+        accumulatePaths(slot, o, accumulator.data(), level, 0, numPartitions, ageOffset);
         spectra[static_cast<size_t>(o)] = accumulator.data();
     }
 
@@ -466,7 +476,7 @@ void MatrixConvolver::completeBlocks() noexcept
 {
     std::array<bool, PartitionLayout::maxLevels> completed {};
 
-    for (int k = 0; k < activeLayout.numLevels; ++k)
+    for (int k = 0; k < activeLayout().numLevels; ++k)
     {
         auto& level = levels[static_cast<size_t>(k)];
         const int block = level.shape.blockSize;
@@ -525,7 +535,7 @@ void MatrixConvolver::updateSlot(Slot& slot, const std::array<bool, PartitionLay
         return;
 
     // Level 0: the partitions after the first, for the block that starts now.
-    const int stride0 = activeLayout.levels[0].binStride();
+    const int stride0 = activeLayout().levels[0].binStride();
     for (int o = 0; o < maxChannels; ++o)
     {
         if (silent[o])
@@ -533,17 +543,17 @@ void MatrixConvolver::updateSlot(Slot& slot, const std::array<bool, PartitionLay
 
         float* const tail = slot.tail[static_cast<size_t>(o)].data();
         std::fill(tail, tail + 2 * stride0, 0.0f);
-        accumulatePaths(slot, o, tail, 0, 1, activeLayout.levels[0].numPartitions - 1, -1);
+        accumulatePaths(slot, o, tail, 0, 1, activeLayout().levels[0].numPartitions - 1, -1);
     }
 
-    for (int k = 1; k < activeLayout.numLevels; ++k)
+    for (int k = 1; k < activeLayout().numLevels; ++k)
     {
         if (! completed[static_cast<size_t>(k)])
             continue;
 
         auto& level = levels[static_cast<size_t>(k)];
-        const auto& shape = activeLayout.levels[static_cast<size_t>(k)];
-        const auto spectra = sumOutputs(slot, silent, false, k, 0, shape.numPartitions, 0);
+        const auto& shape = activeLayout().levels[static_cast<size_t>(k)];
+        const auto spectra = sumOutputs(slot, silent, false, k, shape.numPartitions, 0);
 
         const float* const z = inverseTransform(level, spectra[0], spectra[1]) + 2 * shape.blockSize;
         for (int o = 0; o < maxChannels; ++o)

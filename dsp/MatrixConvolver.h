@@ -90,6 +90,8 @@ private:
         std::array<std::array<float, step>, maxChannels> stepOut {};
     };
 
+    // The playing kernel's; only while one plays.
+    const PartitionLayout& activeLayout() const noexcept;
     void install(Slot& slot, const ConvolutionKernel* kernel) noexcept;
     void retire(const ConvolutionKernel* kernel) noexcept;
     void finishFade() noexcept;
@@ -101,8 +103,8 @@ private:
     void accumulatePaths(Slot& slot, int output, float* destination, int level, int firstPartition, int numPartitions,
                          int ageOffset) noexcept;
     // The spectrum of each output for one level: the paths into it summed
-    // over the given partitions, on top of the level-0 tail or of zero.
-    std::array<const float*, 2> sumOutputs(Slot& slot, const std::array<bool, 2>& silent, bool fromTail, int level, int firstPartition,
+    // over its first partitions, on top of the level-0 tail or of zero.
+    std::array<const float*, 2> sumOutputs(Slot& slot, const std::array<bool, 2>& silent, bool fromTail, int level,
                                            int numPartitions, int ageOffset) noexcept;
     std::array<bool, 2> silentOutputs(const Slot& slot) const noexcept;
     void transformWindows(Level& level, float* first, float* second) noexcept;
@@ -113,7 +115,6 @@ private:
     int activeChannels = 0; // of the current call
     int cycle = 1; // the largest block any kernel may use; every block size divides it
     int position = 0; // samples since the last reset, modulo cycle
-    PartitionLayout activeLayout;
     std::vector<Level> levels;
     std::array<std::vector<float>, maxChannels> accumulators; // one spectrum per output
     std::vector<float> silence;
@@ -125,8 +126,8 @@ private:
     int fadePosition = 0;
     int fadeLength = 1;
     const ConvolutionKernel* pending = nullptr;
-    // At most three per call: a waiting kernel replaced, one replaced by a
-    // new length, one faded out.
+    // At most three between two takeRetired() rounds: a waiting kernel
+    // replaced, and both kernels of a crossfade cut short by a new length.
     std::array<const ConvolutionKernel*, 4> retired {};
 };
 } // namespace rd

@@ -1,5 +1,7 @@
 #include "dsp/SpectralKernels.h"
 
+#include "dsp/CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -68,14 +70,8 @@ inline void followEnvelopesFrom(int j, const float* det, const float* w, float k
 }
 
 #if RD_SPECTRAL_AVX
-bool detectAvx() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-}
-
 // Decided while the library loads, so the audio thread only reads it.
-const bool hasAvx = detectAvx();
+const bool hasAvx = cpuHasAvx();
 
 // Four bins per step; the same operations in the same order as the plain loop.
 __attribute__((target("avx"))) int weightMagnitudesAvx(const WeightCoeffs& k, const double* c1, const double* s1,

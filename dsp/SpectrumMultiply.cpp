@@ -1,5 +1,7 @@
 #include "dsp/SpectrumMultiply.h"
 
+#include "dsp/CpuFeatures.h"
+
 #include <cstring>
 
 namespace rd
@@ -45,19 +47,12 @@ __attribute__((always_inline)) inline void accumulateGroups(float* acc, const fl
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-bool detectFused() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-
 __attribute__((target("avx2,fma"))) void accumulateFused(float* acc, const float* const* x, const float* const* h,
                                                          int numTerms, int stride) noexcept
 {
     accumulateGroups(acc, x, h, numTerms, stride);
 }
 #else
-bool detectFused() noexcept { return false; }
 void accumulateFused(float* acc, const float* const* x, const float* const* h, int numTerms, int stride) noexcept
 {
     accumulateGroups(acc, x, h, numTerms, stride);
@@ -65,7 +60,7 @@ void accumulateFused(float* acc, const float* const* x, const float* const* h, i
 #endif
 
 // Decided once when the library loads, so the audio thread never pays for it.
-const bool hasFused = detectFused();
+const bool hasFused = cpuHasAvx2AndFma();
 } // namespace
 
 void multiplyAccumulate(float* acc, const float* const* x, const float* const* h, int numTerms, int stride) noexcept

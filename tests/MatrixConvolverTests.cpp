@@ -342,6 +342,37 @@ TEST(MatrixConvolver, NewLengthOrResetStartsFromSilence)
         EXPECT_LT(worstError(afterReset[o], expectedThird[o]), 2e-4);
 }
 
+TEST(MatrixConvolver, NewLengthDuringACrossfadeReplacesBothFadingKernels)
+{
+    KernelSource source(4096);
+    const auto tapsA = makeTaps(2048, 110u), tapsB = makeTaps(2048, 111u), tapsC = makeTaps(4096, 112u);
+    const auto* kernelA = source.make(tapsA, 2048);
+    const auto* kernelB = source.make(tapsB, 2048);
+    const auto* kernelC = source.make(tapsC, 4096);
+
+    rd::MatrixConvolver convolver;
+    convolver.prepare(4096, 2, 2000);
+    convolver.offerKernel(kernelA);
+    run(convolver, { noise(3000, 20u), noise(3000, 21u) }, 2, 22u);
+    convolver.offerKernel(kernelB);
+    run(convolver, { noise(500, 23u), noise(500, 24u) }, 2, 25u); // A fading into B
+
+    convolver.offerKernel(kernelC);
+    const std::array<std::vector<float>, 2> in { noise(6000, 26u), noise(6000, 27u) };
+    const auto out = run(convolver, in, 2, 28u);
+    EXPECT_EQ(convolver.getKernel(), kernelC);
+    std::vector<const rd::ConvolutionKernel*> retired;
+    while (const auto* k = convolver.takeRetired())
+        retired.push_back(k);
+    std::sort(retired.begin(), retired.end());
+    std::vector<const rd::ConvolutionKernel*> expectedRetired { kernelA, kernelB };
+    std::sort(expectedRetired.begin(), expectedRetired.end());
+    EXPECT_EQ(retired, expectedRetired);
+    const auto expected = expectedOutputs(in, tapsC, 2);
+    for (size_t o = 0; o < 2; ++o)
+        EXPECT_LT(worstError(out[o], expected[o]), 2e-4) << "output " << o;
+}
+
 TEST(MatrixConvolver, KernelLongerThanPreparedForGoesBackUnplayed)
 {
     KernelSource source(4096);
