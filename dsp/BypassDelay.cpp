@@ -13,13 +13,6 @@ void BypassDelay::prepare(int maxDelaySamples)
     writePos = 0;
 }
 
-void BypassDelay::reset() noexcept
-{
-    for (auto& ring : rings)
-        std::fill(ring.begin(), ring.end(), 0.0f);
-    writePos = 0;
-}
-
 void BypassDelay::write(const float* const* channels, int numChannels, int start, int count) noexcept
 {
     const int first = std::min(count, ringSize - writePos);

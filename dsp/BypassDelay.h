@@ -15,7 +15,6 @@ public:
 
     // Sizes the history for delays up to maxDelaySamples and clears it.
     void prepare(int maxDelaySamples);
-    void reset() noexcept;
 
     // Records input that the processing path is about to consume, so that a
     // later bypassed block continues the same signal.

@@ -146,14 +146,6 @@ EchoProcessor::SlotRun EchoProcessor::makeRun(BandDelay& delay, CoeffCache& cach
     return run;
 }
 
-void EchoProcessor::processWithNoSlotOn(juce::dsp::AudioBlock<float> block) noexcept
-{
-    if (block.getNumChannels() == 0 || bufferLength == 0)
-        return;
-    for (auto& delay : bandDelays)
-        delay.active = false;
-}
-
 void EchoProcessor::process(juce::dsp::AudioBlock<float> block, const DelaySettings& s) noexcept
 {
     if (block.getNumChannels() == 0 || bufferLength == 0)

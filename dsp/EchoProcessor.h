@@ -67,10 +67,6 @@ public:
     // and leaves the audio alone; a slot that was off starts silent.
     void process(juce::dsp::AudioBlock<float> block, const DelaySettings& settings) noexcept;
 
-    // What process() does when the master or every slot is off, without
-    // needing the settings: every slot stops.
-    void processWithNoSlotOn(juce::dsp::AudioBlock<float> block) noexcept;
-
     //==============================================================================
     double sampleRate = 44100.0;
     int channels = 2;

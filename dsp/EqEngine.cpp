@@ -1,6 +1,7 @@
 #include "dsp/EqEngine.h"
 
 #include "dsp/EqKernels.h"
+#include "dsp/ModulationView.h"
 
 #include "parameters/ChoiceLists.h"
 
@@ -344,8 +345,9 @@ void EqEngine::process(float* const* main, int numChannels, const float* const* 
     {
         const float* amounts = modAmounts->data();
         for (int b = 0; b < numBands; ++b)
-            modulatedMask |= (std::uint32_t) ((amounts[3 * b] != 0.0f) | (amounts[3 * b + 1] != 0.0f)
-                                              | (amounts[3 * b + 2] != 0.0f))
+            modulatedMask |= (std::uint32_t) ((amounts[ModTargetNo::bandFreq(b)] != 0.0f)
+                                              | (amounts[ModTargetNo::bandGain(b)] != 0.0f)
+                                              | (amounts[ModTargetNo::bandQ(b)] != 0.0f))
                              << b;
     }
 

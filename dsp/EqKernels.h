@@ -3,15 +3,13 @@
 // The equaliser's inner filter loop, kept apart from the engine so that it can
 // be compiled twice (plain, and for x86 CPUs with fused multiply-add) and so
 // that tests can hold each version against a plain reference.
+#include "dsp/FloatPair.h"
+
 namespace rd
 {
-#if defined(__GNUC__)
 // Left and right (or mid and side) side by side, so both channels of a section
 // run in one vector operation.
-typedef double Lanes __attribute__((vector_size(16)));
-#else
-#error "The equaliser kernels need the GCC/Clang vector extension"
-#endif
+using Lanes = DoublePair;
 
 // One second-order section for the two lanes: transposed-direct-form-II state
 // z1, z2 and the coefficients, with y substituted into the state update:

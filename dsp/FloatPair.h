@@ -5,7 +5,7 @@
 namespace rd
 {
 #if defined(__GNUC__)
-// Left and right side by side: the colour stages run both channels of a
+// Left and right side by side: the equaliser and the colour stages run both channels of a
 // filter or shaper in one vector operation, lane for lane the same arithmetic
 // as the scalar code.
 typedef float FloatPair __attribute__((vector_size(8)));

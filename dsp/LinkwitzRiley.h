@@ -5,6 +5,42 @@
 
 namespace rd
 {
+// The filter's arithmetic, written once for one channel (float) and for two
+// side by side (FloatPair): one state-variable step returns its low-pass
+// output and hands back its band-pass and high-pass outputs. r2g is r2 + g.
+namespace linkwitzRiley
+{
+    template <typename T>
+    T step(T x, T g, T r2g, T h, T& s1, T& s2, T& yB, T& yH) noexcept
+    {
+        yH = (x - r2g * s1 - s2) * h;
+        yB = g * yH + s1;
+        s1 = g * yH + yB;
+        const T yL = g * yB + s2;
+        s2 = g * yB + yL;
+        return yL;
+    }
+
+    // Crossover: the low-pass output and its complementary high output.
+    template <typename T>
+    void split(T x, T g, T r2, T r2g, T h, T& s1, T& s2, T& s3, T& s4, T& low, T& high) noexcept
+    {
+        T yB, yH, yB2, yH2;
+        const T yL = step(x, g, r2g, h, s1, s2, yB, yH);
+        low = step(yL, g, r2g, h, s3, s4, yB2, yH2);
+        high = yL - r2 * yB + yH - low;
+    }
+
+    // All-pass with the phase of a crossover at the same frequency.
+    template <typename T>
+    T allpass(T x, T g, T r2, T r2g, T h, T& s1, T& s2) noexcept
+    {
+        T yB, yH;
+        const T yL = step(x, g, r2g, h, s1, s2, yB, yH);
+        return yL - r2 * yB + yH;
+    }
+} // namespace linkwitzRiley
+
 // Fourth-order Linkwitz-Riley section in the topology-preserving form, for up
 // to two channels. The arithmetic is exactly that of
 // juce::dsp::LinkwitzRileyFilter (a test holds the two equal sample for
@@ -54,35 +90,14 @@ public:
     void split(int ch, float x, float& low, float& high) noexcept
     {
         const auto c = (size_t) ch;
-        auto& [s1, s2, s3, s4] = state;
-        const float yH = (x - (r2 + g) * s1[c] - s2[c]) * h;
-        const float yB = g * yH + s1[c];
-        s1[c] = g * yH + yB;
-        const float yL = g * yB + s2[c];
-        s2[c] = g * yB + yL;
-
-        const float yH2 = (yL - (r2 + g) * s3[c] - s4[c]) * h;
-        const float yB2 = g * yH2 + s3[c];
-        s3[c] = g * yH2 + yB2;
-        const float yL2 = g * yB2 + s4[c];
-        s4[c] = g * yB2 + yL2;
-
-        low = yL2;
-        high = yL - r2 * yB + yH - yL2;
+        linkwitzRiley::split(x, g, r2, r2 + g, h, state.s1[c], state.s2[c], state.s3[c], state.s4[c], low, high);
     }
 
     // All-pass with the phase of a crossover at the same frequency.
     float allpass(int ch, float x) noexcept
     {
         const auto c = (size_t) ch;
-        auto& s1 = state.s1;
-        auto& s2 = state.s2;
-        const float yH = (x - (r2 + g) * s1[c] - s2[c]) * h;
-        const float yB = g * yH + s1[c];
-        s1[c] = g * yH + yB;
-        const float yL = g * yB + s2[c];
-        s2[c] = g * yB + yL;
-        return yL - r2 * yB + yH;
+        return linkwitzRiley::allpass(x, g, r2, r2 + g, h, state.s1[c], state.s2[c]);
     }
 
 private:

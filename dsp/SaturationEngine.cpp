@@ -90,35 +90,12 @@ namespace
             }
         }
 
-        // LinkwitzRiley::split, lane by lane.
         void split(FloatPair x, FloatPair& low, FloatPair& high) noexcept
         {
-            const FloatPair yH = (x - r2g * s1 - s2) * h;
-            const FloatPair yB = g * yH + s1;
-            s1 = g * yH + yB;
-            const FloatPair yL = g * yB + s2;
-            s2 = g * yB + yL;
-
-            const FloatPair yH2 = (yL - r2g * s3 - s4) * h;
-            const FloatPair yB2 = g * yH2 + s3;
-            s3 = g * yH2 + yB2;
-            const FloatPair yL2 = g * yB2 + s4;
-            s4 = g * yB2 + yL2;
-
-            low = yL2;
-            high = yL - r2 * yB + yH - yL2;
+            linkwitzRiley::split(x, g, r2, r2g, h, s1, s2, s3, s4, low, high);
         }
 
-        // LinkwitzRiley::allpass, lane by lane.
-        FloatPair allpass(FloatPair x) noexcept
-        {
-            const FloatPair yH = (x - r2g * s1 - s2) * h;
-            const FloatPair yB = g * yH + s1;
-            s1 = g * yH + yB;
-            const FloatPair yL = g * yB + s2;
-            s2 = g * yB + yL;
-            return yL - r2 * yB + yH;
-        }
+        FloatPair allpass(FloatPair x) noexcept { return linkwitzRiley::allpass(x, g, r2, r2g, h, s1, s2); }
     };
 
     // Level m of the tree: crossover m splits the remainder (kept in the top

@@ -86,9 +86,6 @@ public:
     // real-time safe; call while no block is processed.
     void prepare(double hostSampleRate, int numChannels, int maximumBlockSize);
 
-    // Forgets the engine in use, so the next processed sub-block clears it.
-    void reset() noexcept { lastOversampling = -1; }
-
     // One sub-block at the host rate, in place (the block's first
     // min(channels, 2) channels). While settings.on is false the audio passes
     // untouched; the first sub-block after that, after prepare(), or after an

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/ModulationView.h"
 #include "dsp/ParamTables.h"
 #include "dsp/RealFft.h"
 #include "parameters/ChoiceLists.h"
@@ -62,8 +63,8 @@ public:
 
     // Fills the band records from the cached band parameters; `modulated` is
     // called as modulated(int target, float plain) -> float for the frequency
-    // (target 3i) and Q (target 3i + 2) of each enabled band. Returns whether
-    // any band is enabled.
+    // and Q targets (ModTargetNo) of each enabled band. Returns whether any
+    // band is enabled.
     template <typename Modulated>
     static bool readBands(const BandParamTable& params, float gainScalePercent, Modulated&& modulated, Bands& out);
 
@@ -149,8 +150,8 @@ bool SpectralDynamics::readBands(const BandParamTable& params, float gainScalePe
             b.enabled = true;
             b.useSidechain = isOn(row[BandCol::sc]);
             b.shape = shape;
-            b.freq = static_cast<double>(modulated(3 * i, valueOf(row[BandCol::freq])));
-            b.q = static_cast<double>(modulated(3 * i + 2, valueOf(row[BandCol::q])));
+            b.freq = static_cast<double>(modulated(ModTargetNo::bandFreq(i), valueOf(row[BandCol::freq])));
+            b.q = static_cast<double>(modulated(ModTargetNo::bandQ(i), valueOf(row[BandCol::q])));
             b.thresholdDb = static_cast<double>(valueOf(row[BandCol::thresh]));
             b.rangeDb = static_cast<double>(valueOf(row[BandCol::range])) * rangeScale;
             b.ratio = static_cast<double>(valueOf(row[BandCol::ratio]));

@@ -112,19 +112,12 @@ void ResonidaProcessor::processSubBlock(const BlockContext& block, const SubBloc
     if (block.character > 0)
         character.process(sub.main.data(), sub.numMain, sub.numSamples, block.character, currentSampleRate.load());
 
-    // A stage that is off only needs to hear so: its settings are not read.
+    // A stage that is off only needs to hear so: its settings are not read,
+    // and default-constructed settings are off.
     juce::dsp::AudioBlock<float> view(sub.main.data(), (size_t) sub.numMain, (size_t) sub.numSamples);
-    if (rd::isOn(satParams[rd::SatCol::on]))
-        saturation.process(view, readSaturationSettings(true));
-    else
-        saturation.reset();
+    saturation.process(view, rd::isOn(satParams[rd::SatCol::on]) ? readSaturationSettings(true) : rd::SatSettings {});
+    echo.process(view, anyEchoSlotSwitchedOn(delayParams) ? readDelaySettings(true) : rd::DelaySettings {});
 
-    if (anyEchoSlotSwitchedOn(delayParams))
-        echo.process(view, readDelaySettings(true));
-    else
-        echo.processWithNoSlotOn(view);
-
-    // Default-constructed settings are off.
     tape.process(rd::isOn(tapeParams[rd::TapeCol::on]) ? readTapeSettings(true) : rd::TapeSettings {},
                  sub.main.data(), sub.numMain, sub.numSamples);
 
