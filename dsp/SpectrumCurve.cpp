@@ -1,9 +1,11 @@
 #include "dsp/SpectrumCurve.h"
 
 #include "dsp/AnalyzerFifo.h"
+#include "dsp/SpectralKernels.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -25,7 +27,7 @@ SpectrumCurve::SpectrumCurve()
       ring(fftSize, 0.0f),
       binReal(numBins, 0.0f),
       binImag(numBins, 0.0f),
-      magnitude(numBins, 0.0f),
+      binLevel(numBins, 0.0f),
       curveDb(numBins, floorDb),
       scratch(fftSize, 0.0f)
 {
@@ -94,26 +96,24 @@ void SpectrumCurve::transform() noexcept
     window.multiplyWithWindowingTable(time, static_cast<size_t>(fftSize));
     fft.forward(binReal.data(), binImag.data());
 
-    // Formed in double and rounded once, as a correctly rounded hypot would be.
-    for (size_t k = 0; k < static_cast<size_t>(numBins); ++k)
-    {
-        const double re = binReal[k], im = binImag[k];
-        magnitude[k] = static_cast<float>(std::sqrt(re * re + im * im));
-    }
+    // The scaled level of each bin, uncapped.
+    std::fill(binLevel.begin(), binLevel.end(), 0.0f);
+    rd::spectral::maxMagnitudes(binReal.data(), binImag.data(), numBins, magnitudeScale,
+                                std::numeric_limits<float>::infinity(), binLevel.data());
 
     if (learning)
     {
         for (int k = 0; k < numBins; ++k)
         {
-            const double level = static_cast<double>(magnitude[static_cast<size_t>(k)] * magnitudeScale);
-            learnedPower[static_cast<size_t>(k)] += level * level;
+            const auto l = static_cast<double>(binLevel[static_cast<size_t>(k)]);
+            learnedPower[static_cast<size_t>(k)] += l * l;
         }
         ++learnedFrames;
     }
 
     for (int k = 0; k < numBins; ++k)
     {
-        const float level = magnitude[static_cast<size_t>(k)] * magnitudeScale;
+        const float level = binLevel[static_cast<size_t>(k)];
         const float fresh = level > 0.0f ? std::max(20.0f * std::log10(level), floorDb) : floorDb;
         auto& db = curveDb[static_cast<size_t>(k)];
         db = std::max(db - decayDb, fresh);

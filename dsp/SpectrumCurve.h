@@ -40,7 +40,7 @@ public:
     rd::RealFft fft;
     juce::dsp::WindowingFunction<float> window;
     std::vector<float> ring;
-    std::vector<float> binReal, binImag, magnitude;
+    std::vector<float> binReal, binImag, binLevel; // binLevel: scaled magnitudes
     std::vector<float> curveDb;
     std::vector<float> scratch;
     int ringPos = 0;
