@@ -59,6 +59,13 @@ struct BandSettings
     double range = -6.0;    // dB
 };
 
+// Whether designBand gives both records the same cascade at the same rate:
+// the fields it reads are equal. NaN never equals, so it never matches.
+inline bool sameDesignInputs(const BandSettings& a, const BandSettings& b) noexcept
+{
+    return a.shape == b.shape && a.freq == b.freq && a.gain == b.gain && a.q == b.q && a.slope == b.slope;
+}
+
 // Filter order of each slope index; n x 6 dB/oct is the slope named by the
 // same index of rd::slopeNames.
 inline constexpr int slopeOrders[8] = { 1, 2, 3, 4, 6, 8, 12, 16 };

@@ -171,13 +171,10 @@ public:
     double startRange = 0.0;
     bool showMatchCurves = false;
 
-    // One band of the response display: the cascade as heard and the cascade
-    // at rest (set values, no modulation or dynamics).
+    // One band of the response display.
     struct ActiveBand
     {
         int band = -1;
-        rd::BiquadCascade live;
-        rd::BiquadCascade base;
         bool bypassed = false;
     };
 
@@ -242,12 +239,31 @@ private:
     juce::Path newFill, newOutline, newLive, newBase;
     // Reused by every response rebuild.
     std::vector<ActiveBand> activeBands;
-    std::vector<float> pointX;
-    std::vector<double> pointHz;
-    std::vector<float> pointY;
-    std::vector<float> pointDb;
+    std::vector<float> pointX; // analyzer columns
+    std::vector<float> pointY; // scratch of both the analyzer and the response
     std::vector<float> sumLive;
     std::vector<float> sumBase;
+
+    // Where the response is evaluated: every other pixel up to just below the
+    // Nyquist frequency, so rebuilt only when the width or the rate changes.
+    std::vector<float> responseX;
+    std::vector<double> responseHz;
+    float responseWidth = -1.0f;
+    double responseRate = 0.0;
+
+    // A band's level in dB at responseHz as last computed, with the settings
+    // it was designed from. Most ticks change no band, and designing a band
+    // and evaluating it at every point is most of a tick's work, so a row is
+    // computed again only when its design inputs change.
+    struct ResponseRow
+    {
+        rd::BandSettings settings;
+        bool valid = false;
+        std::vector<float> db;
+    };
+    std::array<ResponseRow, 24> liveRows;  // as heard
+    std::array<ResponseRow, 24> baseRows;  // at rest, designed only while some band has a resting curve
+    const std::vector<float>& responseRow(ResponseRow& row, const rd::BandSettings& settings, double sampleRate);
     EqGraphPolyline polyline { 0.2f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EqGraph)

@@ -216,6 +216,20 @@ void EqGraph::prepareSpectra()
 }
 
 //==============================================================================
+const std::vector<float>& EqGraph::responseRow(ResponseRow& row, const rd::BandSettings& settings, double sampleRate)
+{
+    if (!row.valid || !rd::sameDesignInputs(row.settings, settings))
+    {
+        const auto cascade = rd::designBand(settings, sampleRate);
+        row.db.resize(responseHz.size());
+        for (size_t p = 0; p < responseHz.size(); ++p)
+            row.db[p] = cascadeDb(cascade, responseHz[p], sampleRate);
+        row.settings = settings;
+        row.valid = true;
+    }
+    return row.db;
+}
+
 void EqGraph::prepareResponse()
 {
     const auto map = mapping();
@@ -233,11 +247,6 @@ void EqGraph::prepareResponse()
             continue;
         ActiveBand band;
         band.band = b;
-        band.live = rd::designBand(displaySettings(b), sr);
-        auto rest = processor.getBandSettings(b);
-        rest.gain *= scale;
-        rest.range *= scale;
-        band.base = rd::designBand(rest, sr);
         band.bypassed = isBypassed(b);
         activeBands.push_back(band);
 
@@ -280,19 +289,27 @@ void EqGraph::prepareResponse()
     newBase.clear();
 
     // The curves stop below the Nyquist frequency, where the digital response folds.
-    const int n = std::max(2, (int) (w / 2.0f));
-    pointX.clear();
-    pointHz.clear();
-    for (int i = 0; i < n && !activeBands.empty(); ++i)
+    if (responseWidth != w || responseRate != sr)
     {
-        const float x = (float) i * w / (float) (n - 1);
-        const double hz = map.frequencyForX(x);
-        if (hz >= sr * 0.5)
-            break;
-        pointX.push_back(x);
-        pointHz.push_back(hz);
+        responseWidth = w;
+        responseRate = sr;
+        responseX.clear();
+        responseHz.clear();
+        const int n = std::max(2, (int) (w / 2.0f));
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = (float) i * w / (float) (n - 1);
+            const double hz = map.frequencyForX(x);
+            if (hz >= sr * 0.5)
+                break;
+            responseX.push_back(x);
+            responseHz.push_back(hz);
+        }
+        for (auto* rows : { &liveRows, &baseRows })
+            for (auto& row : *rows)
+                row.valid = false;
     }
-    const size_t points = pointX.size();
+    const size_t points = activeBands.empty() ? 0 : responseX.size();
     if (points == 0)
     {
         for (size_t i = 0; i < activeBands.size(); ++i)
@@ -303,7 +320,6 @@ void EqGraph::prepareResponse()
     sumLive.assign(points, 0.0f);
     sumBase.assign(points, 0.0f);
     pointY.resize(points);
-    pointDb.resize(points);
 
     auto yOf = [&](float dB) { return juce::jlimit(-2.0f, h + 2.0f, map.yForGain(dB)); };
     const int lastPoint = (int) points - 1;
@@ -311,37 +327,46 @@ void EqGraph::prepareResponse()
     for (size_t i = 0; i < activeBands.size(); ++i)
     {
         const auto& band = activeBands[i];
-        for (size_t p = 0; p < points; ++p)
+        const auto& live = responseRow(liveRows[(size_t) band.band], displaySettings(band.band), sr);
+        if (!band.bypassed)
         {
-            const float live = cascadeDb(band.live, pointHz[p], sr);
-            if (!band.bypassed)
+            // The resting curve is drawn only while some band moves away from it.
+            const float* rest = live.data();
+            if (anyBase)
             {
-                sumLive[p] += live;
-                sumBase[p] += anyBase ? cascadeDb(band.base, pointHz[p], sr) : live;
+                auto settings = processor.getBandSettings(band.band);
+                settings.gain *= scale;
+                settings.range *= scale;
+                rest = responseRow(baseRows[(size_t) band.band], settings, sr).data();
             }
-            pointDb[p] = live;
-            pointY[p] = yOf(live);
+            for (size_t p = 0; p < points; ++p)
+            {
+                sumLive[p] += live[p];
+                sumBase[p] += rest[p];
+            }
         }
+        for (size_t p = 0; p < points; ++p)
+            pointY[p] = yOf(live[p]);
 
         newFill.clear();
         newOutline.clear();
-        newFill.startNewSubPath(pointX.front(), mid);
-        polyline.append(newFill, pointX.data(), pointY.data(), 0, lastPoint, false);
-        newFill.lineTo(pointX.back(), mid);
+        newFill.startNewSubPath(responseX.front(), mid);
+        polyline.append(newFill, responseX.data(), pointY.data(), 0, lastPoint, false);
+        newFill.lineTo(responseX.back(), mid);
         newFill.closeSubPath();
 
         // The rim is lit only along the stretches where the band does something.
         for (int p = 0; p <= lastPoint;)
         {
-            if (std::abs(pointDb[(size_t) p]) <= litThresholdDb)
+            if (std::abs(live[(size_t) p]) <= litThresholdDb)
             {
                 ++p;
                 continue;
             }
             int end = p;
-            while (end + 1 <= lastPoint && std::abs(pointDb[(size_t) end + 1]) > litThresholdDb)
+            while (end + 1 <= lastPoint && std::abs(live[(size_t) end + 1]) > litThresholdDb)
                 ++end;
-            polyline.append(newOutline, pointX.data(), pointY.data(), p, end, true);
+            polyline.append(newOutline, responseX.data(), pointY.data(), p, end, true);
             p = end + 1;
         }
         commitBand(i);
@@ -349,10 +374,10 @@ void EqGraph::prepareResponse()
 
     for (size_t p = 0; p < points; ++p)
         pointY[p] = yOf(sumLive[p]);
-    polyline.append(newLive, pointX.data(), pointY.data(), 0, lastPoint, true);
+    polyline.append(newLive, responseX.data(), pointY.data(), 0, lastPoint, true);
     for (size_t p = 0; p < points; ++p)
         pointY[p] = yOf(sumBase[p]);
-    polyline.append(newBase, pointX.data(), pointY.data(), 0, lastPoint, true);
+    polyline.append(newBase, responseX.data(), pointY.data(), 0, lastPoint, true);
     commitComposite();
 }
 
