@@ -270,12 +270,11 @@ void EqGraph::prepareScene()
     prepareReadout();
 }
 
-void EqGraph::prepareIfResizedOrRescaled()
+void EqGraph::setDisplayRange(float rangeDb)
 {
-    // The editor writes displayRangeDb directly and only asks for a repaint.
-    if (scene.width != getWidth() || scene.height != getHeight()
-        || scene.rangeDb != EqGraphMapping::usableRange(displayRangeDb))
-        prepareScene();
+    displayRangeDb = rangeDb;
+    prepareScene();
+    repaint();
 }
 
 void EqGraph::refreshAfterEdit()
@@ -296,7 +295,6 @@ void EqGraph::refreshOverlays()
 
 void EqGraph::paint(juce::Graphics& g)
 {
-    prepareIfResizedOrRescaled();
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (backgroundLayer.isNull() || pixelScale != backgroundScale)
         renderBackgroundLayer(pixelScale);

@@ -147,6 +147,10 @@ public:
     // Rebuilds everything paint draws from the current state (the timer does this).
     void prepareScene();
 
+    // Shows the response at plus and minus this many dB (any value but the
+    // four offered shows as 12): prepares the scene at once and repaints.
+    void setDisplayRange(float rangeDb);
+
     //==============================================================================
     std::function<void(int)> onFocusChanged;
     juce::Point<float> hoverPos;
@@ -203,7 +207,6 @@ private:
     void prepareNodes();
     void preparePreview();
     void prepareReadout();
-    void prepareIfResizedOrRescaled();
     void refreshAfterEdit(); // response, nodes and read-out again, then repaint
     void refreshOverlays();  // preview and read-out again, then repaint
     void buildAnalyzerPath(const SpectrumCurve& curve, const EqGraphMapping& map, bool closed, juce::Path& path);
