@@ -177,9 +177,11 @@ void EqGraph::mouseDrag(const juce::MouseEvent& e)
             if (p.x >= marquee.getX() && p.y >= marquee.getY() && p.x < marquee.getRight() && p.y < marquee.getBottom())
                 selection.push_back(b);
         }
+        // The focus stays only on a band the rectangle still holds.
         int focus = -1;
         if (!selection.empty())
-            focus = isSelected(focusedBand) ? focusedBand : selection.front();
+            focus = std::find(selection.begin(), selection.end(), focusedBand) != selection.end() ? focusedBand
+                                                                                                : selection.front();
         setSelection(std::move(selection), focus);
         repaint();
         return;
