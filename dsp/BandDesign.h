@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 // One equaliser band as a plain record, and the pure function that turns it
 // into a cascade of second-order sections. Everything that hears or draws a
 // band (engines, linear-phase designer, auto gain, displays) goes through
@@ -39,6 +42,13 @@ struct BiquadCascade
         for (int s = 0; s < numSections; ++s)
             magnitude *= sections[s].magnitudeAt(frequencyHz, sampleRate);
         return magnitude;
+    }
+
+    // The same in dB, floored at -180 dB. A NaN magnitude stays NaN, so a
+    // broken response is not taken for a deep cut.
+    double magnitudeDbAt(double frequencyHz, double sampleRate) const noexcept
+    {
+        return 20.0 * std::log10(std::max(magnitudeAt(frequencyHz, sampleRate), 1.0e-9));
     }
 };
 

@@ -205,6 +205,19 @@ TEST_F(EqGraphScenePreparation, ADraggedBandIsRedrawnWhileTheOthersKeepTheirCurv
     EXPECT_NE(graph.preparedScene().bandCurves[1].version, before1);
 }
 
+TEST_F(EqGraphScenePreparation, WithoutAUsableRateThePreviewEndsWhereTheCurvesDo)
+{
+    processor.currentSampleRate.store(0.0);
+    useBand(0, bell, 1000.0f, 6.0f);
+    graph.prepareScene();
+    hover({ map().xForFrequency(5000.0), 100.0f });
+
+    const auto& scene = graph.preparedScene();
+    ASSERT_FALSE(scene.previewDashes.isEmpty());
+    ASSERT_FALSE(scene.compositeLive.isEmpty());
+    EXPECT_NEAR(scene.previewDashes.getBounds().getRight(), scene.compositeLive.getBounds().getRight(), 5.0f);
+}
+
 TEST_F(EqGraphScenePreparation, AfterEachKindOfChangeTheCurvesAreThoseOfAFreshGraph)
 {
     for (int b = 0; b < 6; ++b)

@@ -200,6 +200,10 @@ private:
     std::vector<MovedBand> movedBands;
     juce::RangedAudioParameter* rangeParameter = nullptr;
 
+    // The rate the display designs and evaluates at: the processor's, or
+    // 44.1 kHz before it has a usable one.
+    static double safeRate(double rate) noexcept;
+
     // Scene preparation.
     void prepareGrid();
     void prepareSpectra();

@@ -26,14 +26,9 @@ juce::String levelLabel(int i, float step)
     return i > 0 ? "+" + juce::String(dB) : juce::String(dB);
 }
 
-// Level of a cascade in dB at one frequency, floored at -180 dB.
-float cascadeDb(const rd::BiquadCascade& cascade, double hz, double sampleRate)
-{
-    return (float) (20.0 * std::log10(std::max(1e-9, cascade.magnitudeAt(hz, sampleRate))));
-}
-
-double safeRate(double rate) { return rate > 0.0 && std::isfinite(rate) ? rate : 44100.0; }
 } // namespace
+
+double EqGraph::safeRate(double rate) noexcept { return rate > 0.0 && std::isfinite(rate) ? rate : 44100.0; }
 
 //==============================================================================
 void EqGraph::prepareGrid()
@@ -223,7 +218,7 @@ const std::vector<float>& EqGraph::responseRow(ResponseRow& row, const rd::BandS
         const auto cascade = rd::designBand(settings, sampleRate);
         row.db.resize(responseHz.size());
         for (size_t p = 0; p < responseHz.size(); ++p)
-            row.db[p] = cascadeDb(cascade, responseHz[p], sampleRate);
+            row.db[p] = (float) cascade.magnitudeDbAt(responseHz[p], sampleRate);
         row.settings = settings;
         row.valid = true;
     }

@@ -74,7 +74,7 @@ void EqGraph::preparePreview()
         return;
 
     const auto map = mapping();
-    const double sr = processor.currentSampleRate.load();
+    const double sr = safeRate(processor.currentSampleRate.load());
     auto s = guessBandAt(hoverPos);
     s.gain *= gainScaleFactor(); // what would be heard
     const auto cascade = rd::designBand(s, sr);
@@ -87,7 +87,7 @@ void EqGraph::preparePreview()
         const double hz = map.frequencyForX(x);
         if (hz >= sr * 0.5)
             break;
-        const float level = (float) (20.0 * std::log10(std::max(1e-9, cascade.magnitudeAt(hz, sr))));
+        const float level = (float) cascade.magnitudeDbAt(hz, sr);
         const float y = juce::jlimit(0.0f, map.height, map.yForGain(level));
         if (i == 0)
             path.startNewSubPath(x, y);
