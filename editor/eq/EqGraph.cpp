@@ -86,19 +86,7 @@ juce::Point<float> EqGraph::nodePosition(int band) const
     return { map.xForFrequency(freq), map.yForGain(g) };
 }
 
-rd::BandSettings EqGraph::displaySettings(int band) const
-{
-    auto s = processor.getBandSettings(band);
-    s.freq = processor.displayModulated(rd::ModTargetNo::bandFreq(band), (float) s.freq);
-    s.gain = processor.displayModulated(rd::ModTargetNo::bandGain(band), (float) s.gain);
-    s.q = processor.displayModulated(rd::ModTargetNo::bandQ(band), (float) s.q);
-    if (s.dynamic)
-        s.gain += processor.bandDynamicGainDb[(size_t) band].load(std::memory_order_relaxed);
-    const double scale = gainScaleFactor();
-    s.gain *= scale;
-    s.range *= scale;
-    return s;
-}
+rd::BandSettings EqGraph::displaySettings(int band) const { return processor.bandAsHeard(band); }
 
 rd::BandSettings EqGraph::guessBandAt(juce::Point<float> point) const
 {
