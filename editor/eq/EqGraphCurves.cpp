@@ -4,6 +4,7 @@
 
 #include "editor/eq/EqGraph.h"
 
+#include "dsp/ModulationView.h"
 #include "editor/GlassPainters.h"
 #include "editor/eq/EqGraphLayer.h"
 #include "processor/ResonidaProcessor.h"
@@ -246,7 +247,7 @@ void EqGraph::prepareResponse()
         activeBands.push_back(band);
 
         bool modulated = false;
-        for (int t = 3 * b; t < 3 * b + 3; ++t)
+        for (const int t : { rd::ModTargetNo::bandFreq(b), rd::ModTargetNo::bandGain(b), rd::ModTargetNo::bandQ(b) })
             modulated = modulated || processor.modAmountsDisplay[(size_t) t].load(std::memory_order_relaxed) != 0.0f;
         anyBase = anyBase || (!band.bypassed && (isEffectivelyDynamic(b) || modulated));
     }
