@@ -155,24 +155,32 @@ int EqGraph::addBand(const rd::BandSettings& s)
     return band;
 }
 
-void EqGraph::deleteBand(int band)
+void EqGraph::deleteBand(int band) { deleteBands({ band }); }
+
+void EqGraph::deleteBands(std::vector<int> bands)
 {
-    if (band < 0 || band >= rd::numBands)
+    bands.erase(std::remove_if(bands.begin(), bands.end(), [](int b) { return b < 0 || b >= rd::numBands; }),
+                bands.end());
+    if (bands.empty())
         return;
 
-    setBandParam(band, "used", 0.0f);
+    for (const int band : bands)
+    {
+        setBandParam(band, "used", 0.0f);
 
-    if (soloedBand() == band)
-        if (auto* solo = apvts.getParameter("solo_band"))
-            solo->setValueNotifyingHost(solo->convertTo0to1(0.0f));
+        if (soloedBand() == band)
+            if (auto* solo = apvts.getParameter("solo_band"))
+                solo->setValueNotifyingHost(solo->convertTo0to1(0.0f));
+    }
 
-    if (hoveredBand == band)
+    auto isDeleted = [&bands](int b) { return std::find(bands.begin(), bands.end(), b) != bands.end(); };
+    if (isDeleted(hoveredBand))
         hoveredBand = -1;
 
     auto remaining = selectedBands;
-    remaining.erase(std::remove(remaining.begin(), remaining.end(), band), remaining.end());
+    remaining.erase(std::remove_if(remaining.begin(), remaining.end(), isDeleted), remaining.end());
     int focus = focusedBand;
-    if (focusedBand == band)
+    if (isDeleted(focusedBand))
         focus = remaining.empty() ? -1 : remaining.front();
     setSelection(std::move(remaining), focus);
     refreshAfterEdit();

@@ -83,6 +83,10 @@ public:
     // Switches the band off and removes it from the view state.
     void deleteBand(int band);
 
+    // The same for several bands at once: one selection change, so the focus
+    // is told only where it ends, and one refresh. Numbers outside 0..23 are skipped.
+    void deleteBands(std::vector<int> bands);
+
     // One-shot write with its own change gesture. Non-finite values are refused.
     void setBandParam(int band, const char* suffix, float plainValue);
 

@@ -325,9 +325,7 @@ bool EqGraph::keyPressed(const juce::KeyPress& key)
     {
         if (selectedBands.empty())
             return false;
-        const auto selection = selectedBands;
-        for (const int b : selection)
-            deleteBand(b);
+        deleteBands(selectedBands);
         return true;
     }
 
