@@ -487,7 +487,7 @@ void EqGraph::drawCurves(juce::Graphics& g)
 
     const int emphasised = dragBand >= 0 ? dragBand : hoveredBand >= 0 ? hoveredBand : focusedBand;
     const int solo = soloedBand();
-    const bool anySolo = rd::valueOf(processor.soloBandParam) >= 1.0f;
+    const bool anySolo = solo >= 0;
     const auto visible = getLocalBounds().toFloat();
 
     for (int i = 0; i < scene.numBandCurves; ++i)
