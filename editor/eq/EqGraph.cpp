@@ -122,13 +122,22 @@ rd::BandSettings EqGraph::guessBandAt(juce::Point<float> point) const
     return s;
 }
 
-void EqGraph::setBandParam(int band, const char* suffix, float plainValue)
+void EqGraph::writePlain(juce::RangedAudioParameter* parameter, double plainValue)
+{
+    if (parameter == nullptr || !std::isfinite(plainValue))
+        return;
+    const auto& range = parameter->getNormalisableRange();
+    const auto clamped = juce::jlimit((double) range.start, (double) range.end, plainValue);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1((float) clamped));
+}
+
+void EqGraph::setBandParam(int band, const char* suffix, double plainValue)
 {
     auto* parameter = bandParameter(band, suffix);
     if (parameter == nullptr || !std::isfinite(plainValue))
         return;
     parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+    writePlain(parameter, plainValue);
     parameter->endChangeGesture();
 }
 
@@ -144,9 +153,9 @@ int EqGraph::addBand(const rd::BandSettings& s)
     setBandParam(band, "shape", (float) s.shape);
     setBandParam(band, "slope", (float) s.slope);
     setBandParam(band, "place", (float) s.place);
-    setBandParam(band, "q", (float) s.q);
-    setBandParam(band, "freq", (float) juce::jlimit(10.0, 30000.0, s.freq));
-    setBandParam(band, "gain", (float) juce::jlimit(-30.0, 30.0, s.gain));
+    setBandParam(band, "q", s.q);
+    setBandParam(band, "freq", s.freq);
+    setBandParam(band, "gain", s.gain);
     setBandParam(band, "dyn", 0.0f);
     setBandParam(band, "sc", 0.0f);
     setBandParam(band, "bypass", 0.0f);

@@ -87,8 +87,9 @@ public:
     // is told only where it ends, and one refresh. Numbers outside 0..23 are skipped.
     void deleteBands(std::vector<int> bands);
 
-    // One-shot write with its own change gesture. Non-finite values are refused.
-    void setBandParam(int band, const char* suffix, float plainValue);
+    // One-shot write with its own change gesture. Non-finite values are
+    // refused; others are clamped to the parameter's own range.
+    void setBandParam(int band, const char* suffix, double plainValue);
 
     bool isSelected(int band) const;
 
@@ -188,6 +189,9 @@ public:
 
 private:
     juce::RangedAudioParameter* bandParameter(int band, const char* suffix) const;
+    // Every band write ends here, so no caller repeats a parameter's range.
+    // Clamped in double, before the value is narrowed to the parameter's float.
+    static void writePlain(juce::RangedAudioParameter* parameter, double plainValue);
     float raw(int band, int column) const;
 
     // Change gestures a drag opened on mouse-down; mouse-up ends exactly these,
