@@ -59,7 +59,7 @@ juce::String EqGraph::valueReadout(int band) const
 double EqGraph::echoRingPeriodMs(int sync, double timeMs, double bpm)
 {
     double periodMs = timeMs;
-    if (sync >= 1 && sync <= 13)
+    if (sync >= 1 && sync < (int) rd::delaySyncBeats.size())
         periodMs = rd::delaySyncBeats[(size_t) sync] * 60000.0 / std::max(bpm, 20.0);
     // Faster than this would flicker; slower would hardly read as pulsing.
     return juce::jlimit(150.0, 2500.0, periodMs);
