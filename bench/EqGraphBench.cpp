@@ -20,7 +20,9 @@
 //   EqGraphPaintBandsChanged   one full repaint after every band changed (all drawn afresh,
 //                              as while "gain_scale" is dragged)
 //   EqGraphPaintNewRange       one full repaint after a range change (grid layer drawn too)
-//   EqGraphPrepare             rebuilding every path the repaint draws (the timer's share)
+//   EqGraphPrepare             rebuilding every path the repaint draws (the timer's share) on a
+//                              tick where no band changed (the band responses come from their rows)
+//   EqGraphPrepareBandsChanged the same after every band changed (every response evaluated afresh)
 //   EqGraphTickAndPaint        one timer tick followed by its repaint
 namespace
 {
@@ -156,6 +158,23 @@ void EqGraphPrepare(benchmark::State& state)
     }
 }
 
+void EqGraphPrepareBandsChanged(benchmark::State& state)
+{
+    auto& s = scene(state);
+    float gainScale = 100.0f;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        gainScale = gainScale == 100.0f ? 99.0f : 100.0f;
+        setPlain(s.processor, "gain_scale", gainScale);
+        state.ResumeTiming();
+        s.graph->prepareScene();
+        benchmark::DoNotOptimize(s.graph->preparedScene().numBandCurves);
+    }
+    setPlain(s.processor, "gain_scale", 100.0f);
+    s.graph->prepareScene();
+}
+
 void EqGraphTickAndPaint(benchmark::State& state)
 {
     auto& s = scene(state);
@@ -172,4 +191,5 @@ BENCHMARK(EqGraphPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(EqGraphPaintBandsChanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(EqGraphPaintNewRange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(EqGraphPrepare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EqGraphPrepareBandsChanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(EqGraphTickAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

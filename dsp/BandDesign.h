@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 // One equaliser band as a plain record, and the pure function that turns it
 // into a cascade of second-order sections. Everything that hears or draws a
 // band (engines, linear-phase designer, auto gain, displays) goes through
@@ -40,6 +43,13 @@ struct BiquadCascade
             magnitude *= sections[s].magnitudeAt(frequencyHz, sampleRate);
         return magnitude;
     }
+
+    // The same in dB, floored at -180 dB. A NaN magnitude stays NaN, so a
+    // broken response is not taken for a deep cut.
+    double magnitudeDbAt(double frequencyHz, double sampleRate) const noexcept
+    {
+        return 20.0 * std::log10(std::max(magnitudeAt(frequencyHz, sampleRate), 1.0e-9));
+    }
 };
 
 // A band as the parameters describe it. designBand reads only shape, freq,
@@ -58,6 +68,13 @@ struct BandSettings
     double thresh = -24.0;  // dB
     double range = -6.0;    // dB
 };
+
+// Whether designBand gives both records the same cascade at the same rate:
+// the fields it reads are equal. NaN never equals, so it never matches.
+inline bool sameDesignInputs(const BandSettings& a, const BandSettings& b) noexcept
+{
+    return a.shape == b.shape && a.freq == b.freq && a.gain == b.gain && a.q == b.q && a.slope == b.slope;
+}
 
 // Filter order of each slope index; n x 6 dB/oct is the slope named by the
 // same index of rd::slopeNames.

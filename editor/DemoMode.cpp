@@ -4,6 +4,7 @@
 #include "editor/ResonidaEditor.h"
 #include "dsp/ParamTables.h"
 #include "parameters/ParamIds.h"
+#include "parameters/ParameterText.h"
 #include "processor/ResonidaProcessor.h"
 
 #include <cerrno>
@@ -62,16 +63,6 @@ void writeEqScene(juce::AudioProcessorValueTreeState& state)
     write(state, "b5_dlfb", 55.0f);
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 bool writeAll(int fd, const char* data, size_t size)
 {
     while (size > 0)
@@ -103,28 +94,9 @@ float scaleFromText(const char* text)
 {
     if (text == nullptr)
         return 2.0f;
-
-    const char* s = text;
-    while (isSpace(*s))
-        ++s;
-    const bool negative = *s == '-';
-    if (*s == '-' || *s == '+')
-        ++s;
-
-    // Anything above 4 ends up as 4, so stop adding digits long before the
-    // value could stop being finite.
-    double value = 0.0;
-    bool anyDigit = false;
-    for (; isDigit(*s); ++s, anyDigit = true)
-        if (value < 1.0e6)
-            value = value * 10.0 + (*s - '0');
-    if (*s == '.')
-        for (double place = 0.1; isDigit(*++s); place *= 0.1, anyDigit = true)
-            value += (*s - '0') * place;
-
-    if (!anyDigit || negative)
-        return 1.0f;
-    return (float) juce::jlimit(1.0, 4.0, value);
+    // Words, "nan" and "inf" read as 0 and huge numbers saturate, so the
+    // clamp turns all of them into a usable scale.
+    return juce::jlimit(1.0f, 4.0f, rd::parseLeadingNumber(juce::String::fromUTF8(text)));
 }
 
 void writeScene(juce::AudioProcessorValueTreeState& state, int page)

@@ -12,8 +12,8 @@ namespace demo
 int pageFromText(const char* text);
 
 // RESONIDA_SCALE as the snapshot scale: null (unset) gives 2; otherwise its
-// leading decimal number clamped to 1..4, and 1 for empty or non-numeric text.
-// Only plain digits are read, so "nan" or "inf" give 1.
+// leading number clamped to 1..4, and 1 for empty or non-numeric text, "nan"
+// and "inf" included.
 float scaleFromText(const char* text);
 
 // Writes a page's demonstration values, without change gestures. The

@@ -154,14 +154,12 @@ void ResonidaEditor::buildHeaderControls()
     if (!EqGraphMapping::isDisplayRange(static_cast<float>(stored)))
         stored = 12;
     displayRangeBox.setSelectedId(stored, juce::dontSendNotification);
-    eqGraph.displayRangeDb = (float) stored;
-    eqGraph.repaint();
+    eqGraph.setDisplayRange((float) stored);
     displayRangeBox.onChange = [this] {
         const int id = displayRangeBox.getSelectedId();
         if (!EqGraphMapping::isDisplayRange(static_cast<float>(id)))
             return;
-        eqGraph.displayRangeDb = (float) id;
-        eqGraph.repaint();
+        eqGraph.setDisplayRange((float) id);
         storeDisplayRange(id);
     };
     addAndMakeVisible(displayRangeBox);

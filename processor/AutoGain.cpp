@@ -54,10 +54,7 @@ float ResonidaProcessor::estimateAutoGainDb() const
         const double weight = settings.place == static_cast<int>(rd::Placement::stereo) ? 1.0 : 0.5;
 
         for (int k = 0; k < numProbes && probes[k] < limit; ++k)
-        {
-            const double magnitude = cascade.magnitudeAt(probes[k], sampleRate);
-            accumulators[k] += weight * 20.0 * std::log10(std::max(magnitude, 1.0e-9));
-        }
+            accumulators[k] += weight * cascade.magnitudeDbAt(probes[k], sampleRate);
     }
 
     double sum = 0.0;

@@ -175,27 +175,35 @@ int ResonidaProcessor::equaliserLatency() const
     return 0;
 }
 
-// Runs on the designer thread: plain parameter values with the display copy
-// of the modulation and the dynamic gains published at the end of the last
-// block, so the responses follow the settings rather than the engine's ramps.
+// The display copy of the modulation and the dynamic gains published at the
+// end of the last block, so the graph and the linear-phase responses follow
+// the settings rather than the engine's ramps.
+rd::BandSettings ResonidaProcessor::bandAsHeard(int band) const
+{
+    auto s = getBandSettings(band);
+    s.freq = displayModulated(rd::ModTargetNo::bandFreq(band), (float) s.freq);
+    s.gain = displayModulated(rd::ModTargetNo::bandGain(band), (float) s.gain);
+    s.q = displayModulated(rd::ModTargetNo::bandQ(band), (float) s.q);
+    if (s.dynamic)
+        s.gain += bandDynamicGainDb[(size_t) band].load(std::memory_order_relaxed);
+    const double scale = rd::valueOf(gainScaleParam) * 0.01f;
+    s.gain *= scale;
+    s.range *= scale;
+    return s;
+}
+
+// Runs on the designer thread.
 rd::EqSnapshot ResonidaProcessor::makeEqSnapshot() const
 {
     rd::EqSnapshot snapshot;
     snapshot.sampleRate = currentSampleRate.load();
     snapshot.numChannels = numChannels.load();
-    const float gainScale = rd::valueOf(gainScaleParam) * 0.01f;
 
     for (int b = 0; b < rd::numBands; ++b)
     {
         const auto& row = bandParams[(size_t) b];
         snapshot.active[b] = rd::isOn(row[rd::BandCol::used]) && ! rd::isOn(row[rd::BandCol::bypass]);
-
-        auto& band = snapshot.bands[b];
-        band = getBandSettings(b);
-        band.freq = displayModulated(rd::ModTargetNo::bandFreq(b), rd::valueOf(row[rd::BandCol::freq]));
-        band.q = displayModulated(rd::ModTargetNo::bandQ(b), rd::valueOf(row[rd::BandCol::q]));
-        const float dynamicGain = band.dynamic ? bandDynamicGainDb[(size_t) b].load(std::memory_order_relaxed) : 0.0f;
-        band.gain = (displayModulated(rd::ModTargetNo::bandGain(b), rd::valueOf(row[rd::BandCol::gain])) + dynamicGain) * gainScale;
+        snapshot.bands[b] = bandAsHeard(b);
     }
     return snapshot;
 }

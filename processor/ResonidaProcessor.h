@@ -70,6 +70,11 @@ public:
     // no gain scale. Reads the cached pointers without a lock; band is 0..23.
     rd::BandSettings getBandSettings(int band) const;
 
+    // A band as heard, for the graph and the linear-phase design: modulated
+    // (the end-of-block copy), with its live dynamic gain, gain and range
+    // scaled by "gain_scale". Any thread; band is 0..23.
+    rd::BandSettings bandAsHeard(int band) const;
+
     //==============================================================================
     // Compressor test signal: written by the compressor page, read by the audio thread.
     std::atomic<bool> testToneOn { false };

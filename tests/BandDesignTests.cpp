@@ -115,6 +115,18 @@ TEST(BandDesign, NotchHasAZeroAtItsFrequency)
     EXPECT_LT(cascade.sections[0].magnitudeAt(1234, 48000), 1e-9);
 }
 
+TEST(BandDesign, LevelInDecibelsIsFlooredAtMinus180AndKeepsABrokenResponseNaN)
+{
+    const auto notch = rd::designBand(band(Shape::notch, 1234, 0, 2), 48000);
+    EXPECT_DOUBLE_EQ(notch.magnitudeDbAt(1234, 48000), -180.0);
+    EXPECT_NEAR(notch.magnitudeDbAt(100, 48000), cascadeDb(notch, 100, 48000), 1e-12);
+
+    rd::BiquadCascade broken;
+    broken.numSections = 1;
+    broken.sections[0].b0 = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(broken.magnitudeDbAt(1000, 48000)));
+}
+
 TEST(BandDesign, EverySlopeIsAButterworthCutWithTheRightSections)
 {
     const int expectedSections[8] = { 1, 1, 2, 2, 3, 4, 6, 8 };

@@ -211,6 +211,25 @@ TEST_F(EqGraphEditing, TheMarqueeSelectsLiveAndShiftKeepsTheSelection)
     EXPECT_EQ(graph.focusedBand, -1);
 }
 
+TEST_F(EqGraphEditing, TheFocusFollowsTheMarqueeWhenTheRectangleDropsTheFocusedBand)
+{
+    const float hz[] = { 100.0f, 1000.0f, 10000.0f };
+    for (int b = 0; b < 3; ++b)
+        useBand(b, bell, hz[b]);
+    const auto m = map();
+    const juce::Point<float> start(m.xForFrequency(20000.0), 200.0f);
+
+    press(start);
+    dragTo(start, { m.xForFrequency(500.0), 400.0f });
+    EXPECT_EQ(graph.selectedBands, (std::vector<int> { 1, 2 }));
+    EXPECT_EQ(graph.focusedBand, 1);
+    dragTo(start, { m.xForFrequency(5000.0), 400.0f });
+    EXPECT_EQ(graph.selectedBands, std::vector<int> { 2 });
+    EXPECT_EQ(graph.focusedBand, 2);
+    release({ m.xForFrequency(5000.0), 400.0f });
+    EXPECT_EQ(focusNotifications, (std::vector<int> { 1, 2 }));
+}
+
 TEST_F(EqGraphEditing, CommandASelectsEveryUsedBandAndBackspaceDeletesTheSelection)
 {
     useBand(3, bell, 100.0f);

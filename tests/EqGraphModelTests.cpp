@@ -285,6 +285,28 @@ TEST_F(EqGraphModel, DeleteBandUpdatesSoloSelectionAndFocus)
     EXPECT_EQ(focusNotifications, (std::vector<int> { 7, -1 }));
 }
 
+TEST_F(EqGraphModel, DeletingSeveralBandsTellsOnlyWhereTheFocusEnds)
+{
+    for (int b : { 1, 4, 7, 9 })
+        useBand(b, bell, 200.0f * (float) (b + 1));
+    setPlain("solo_band", 8.0f); // band index 7
+    graph.setSelection({ 4, 7, 1, 9 }, 4);
+    focusNotifications.clear();
+
+    graph.deleteBands({ 4, 7 });
+    EXPECT_EQ(band(4, "used"), 0.0f);
+    EXPECT_EQ(band(7, "used"), 0.0f);
+    EXPECT_EQ(band(1, "used"), 1.0f);
+    EXPECT_EQ(plain("solo_band"), 0.0f);
+    EXPECT_EQ(graph.selectedBands, (std::vector<int> { 1, 9 }));
+    EXPECT_EQ(graph.focusedBand, 1);
+    EXPECT_EQ(focusNotifications, std::vector<int> { 1 });
+
+    graph.deleteBands({ 1, 9 });
+    EXPECT_TRUE(graph.selectedBands.empty());
+    EXPECT_EQ(focusNotifications, (std::vector<int> { 1, -1 }));
+}
+
 TEST_F(EqGraphModel, DeleteBandOfNoBandDoesNothing)
 {
     useBand(0, bell, 100.0f);

@@ -6,6 +6,7 @@
 #include "parameters/ChoiceLists.h"
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 using eqgraphtest::GraphFixture;
@@ -202,6 +203,72 @@ TEST_F(EqGraphScenePreparation, ADraggedBandIsRedrawnWhileTheOthersKeepTheirCurv
     drag(node, node + juce::Point<float>(15.0f, 0.0f));
     EXPECT_EQ(graph.preparedScene().bandCurves[0].version, before0);
     EXPECT_NE(graph.preparedScene().bandCurves[1].version, before1);
+}
+
+TEST_F(EqGraphScenePreparation, WithoutAUsableRateThePreviewEndsWhereTheCurvesDo)
+{
+    processor.currentSampleRate.store(0.0);
+    useBand(0, bell, 1000.0f, 6.0f);
+    graph.prepareScene();
+    hover({ map().xForFrequency(5000.0), 100.0f });
+
+    const auto& scene = graph.preparedScene();
+    ASSERT_FALSE(scene.previewDashes.isEmpty());
+    ASSERT_FALSE(scene.compositeLive.isEmpty());
+    EXPECT_NEAR(scene.previewDashes.getBounds().getRight(), scene.compositeLive.getBounds().getRight(), 5.0f);
+}
+
+TEST_F(EqGraphScenePreparation, AfterEachKindOfChangeTheCurvesAreThoseOfAFreshGraph)
+{
+    for (int b = 0; b < 6; ++b)
+        useBand(b, b, 40.0f * std::pow(300.0f, (float) b / 5.0f), (float) b - 2.5f, 1.5f);
+    setBand(2, "dyn", 1.0f);
+    graph.prepareScene();
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        { "gain", [&] { setBand(1, "gain", 4.0f); } },
+        { "frequency", [&] { setBand(0, "freq", 300.0f); } },
+        { "Q", [&] { setBand(4, "q", 6.0f); } },
+        { "shape", [&] { setBand(3, "shape", (float) highCut); } },
+        { "slope", [&] { setBand(3, "slope", 5.0f); } },
+        { "dynamic gain", [&] { processor.bandDynamicGainDb[2].store(-4.0f); } },
+        { "resting curve gone", [&] { setBand(2, "dyn", 0.0f); } },
+        { "gain without a resting curve", [&] { setBand(1, "gain", -5.0f); } },
+        { "resting curve back", [&] { setBand(2, "dyn", 1.0f); } },
+        { "gain scale", [&] { setPlain("gain_scale", 60.0f); } },
+        { "bypass", [&] { setBand(4, "bypass", 1.0f); } },
+        { "band off", [&] { setBand(1, "used", 0.0f); } },
+        { "sample rate", [&] { processor.currentSampleRate.store(96000.0); } },
+        { "width", [&] { graph.setSize(900, height); } },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        change.apply();
+        graph.prepareScene();
+
+        EqGraph fresh(processor);
+        fresh.stopTimer();
+        fresh.setSize(graph.getWidth(), graph.getHeight());
+        const auto& a = graph.preparedScene();
+        const auto& b = fresh.preparedScene();
+        ASSERT_EQ(a.numBandCurves, b.numBandCurves);
+        for (size_t i = 0; i < (size_t) a.numBandCurves; ++i)
+        {
+            EXPECT_EQ(a.bandCurves[i].band, b.bandCurves[i].band);
+            EXPECT_EQ(a.bandCurves[i].bypassed, b.bandCurves[i].bypassed);
+            EXPECT_TRUE(a.bandCurves[i].fill == b.bandCurves[i].fill) << "band curve " << i;
+            EXPECT_TRUE(a.bandCurves[i].outline == b.bandCurves[i].outline) << "band curve " << i;
+        }
+        EXPECT_EQ(a.anyBase, b.anyBase);
+        EXPECT_TRUE(a.compositeLive == b.compositeLive);
+        EXPECT_TRUE(a.compositeBase == b.compositeBase);
+    }
 }
 
 //==============================================================================

@@ -86,19 +86,7 @@ juce::Point<float> EqGraph::nodePosition(int band) const
     return { map.xForFrequency(freq), map.yForGain(g) };
 }
 
-rd::BandSettings EqGraph::displaySettings(int band) const
-{
-    auto s = processor.getBandSettings(band);
-    s.freq = processor.displayModulated(rd::ModTargetNo::bandFreq(band), (float) s.freq);
-    s.gain = processor.displayModulated(rd::ModTargetNo::bandGain(band), (float) s.gain);
-    s.q = processor.displayModulated(rd::ModTargetNo::bandQ(band), (float) s.q);
-    if (s.dynamic)
-        s.gain += processor.bandDynamicGainDb[(size_t) band].load(std::memory_order_relaxed);
-    const double scale = gainScaleFactor();
-    s.gain *= scale;
-    s.range *= scale;
-    return s;
-}
+rd::BandSettings EqGraph::displaySettings(int band) const { return processor.bandAsHeard(band); }
 
 rd::BandSettings EqGraph::guessBandAt(juce::Point<float> point) const
 {
@@ -134,13 +122,22 @@ rd::BandSettings EqGraph::guessBandAt(juce::Point<float> point) const
     return s;
 }
 
-void EqGraph::setBandParam(int band, const char* suffix, float plainValue)
+void EqGraph::writePlain(juce::RangedAudioParameter* parameter, double plainValue)
+{
+    if (parameter == nullptr || !std::isfinite(plainValue))
+        return;
+    const auto& range = parameter->getNormalisableRange();
+    const auto clamped = juce::jlimit((double) range.start, (double) range.end, plainValue);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1((float) clamped));
+}
+
+void EqGraph::setBandParam(int band, const char* suffix, double plainValue)
 {
     auto* parameter = bandParameter(band, suffix);
     if (parameter == nullptr || !std::isfinite(plainValue))
         return;
     parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+    writePlain(parameter, plainValue);
     parameter->endChangeGesture();
 }
 
@@ -156,9 +153,9 @@ int EqGraph::addBand(const rd::BandSettings& s)
     setBandParam(band, "shape", (float) s.shape);
     setBandParam(band, "slope", (float) s.slope);
     setBandParam(band, "place", (float) s.place);
-    setBandParam(band, "q", (float) s.q);
-    setBandParam(band, "freq", (float) juce::jlimit(10.0, 30000.0, s.freq));
-    setBandParam(band, "gain", (float) juce::jlimit(-30.0, 30.0, s.gain));
+    setBandParam(band, "q", s.q);
+    setBandParam(band, "freq", s.freq);
+    setBandParam(band, "gain", s.gain);
     setBandParam(band, "dyn", 0.0f);
     setBandParam(band, "sc", 0.0f);
     setBandParam(band, "bypass", 0.0f);
@@ -167,24 +164,32 @@ int EqGraph::addBand(const rd::BandSettings& s)
     return band;
 }
 
-void EqGraph::deleteBand(int band)
+void EqGraph::deleteBand(int band) { deleteBands({ band }); }
+
+void EqGraph::deleteBands(std::vector<int> bands)
 {
-    if (band < 0 || band >= rd::numBands)
+    bands.erase(std::remove_if(bands.begin(), bands.end(), [](int b) { return b < 0 || b >= rd::numBands; }),
+                bands.end());
+    if (bands.empty())
         return;
 
-    setBandParam(band, "used", 0.0f);
+    for (const int band : bands)
+    {
+        setBandParam(band, "used", 0.0f);
 
-    if (soloedBand() == band)
-        if (auto* solo = apvts.getParameter("solo_band"))
-            solo->setValueNotifyingHost(solo->convertTo0to1(0.0f));
+        if (soloedBand() == band)
+            if (auto* solo = apvts.getParameter("solo_band"))
+                solo->setValueNotifyingHost(solo->convertTo0to1(0.0f));
+    }
 
-    if (hoveredBand == band)
+    auto isDeleted = [&bands](int b) { return std::find(bands.begin(), bands.end(), b) != bands.end(); };
+    if (isDeleted(hoveredBand))
         hoveredBand = -1;
 
     auto remaining = selectedBands;
-    remaining.erase(std::remove(remaining.begin(), remaining.end(), band), remaining.end());
+    remaining.erase(std::remove_if(remaining.begin(), remaining.end(), isDeleted), remaining.end());
     int focus = focusedBand;
-    if (focusedBand == band)
+    if (isDeleted(focusedBand))
         focus = remaining.empty() ? -1 : remaining.front();
     setSelection(std::move(remaining), focus);
     refreshAfterEdit();
@@ -270,12 +275,11 @@ void EqGraph::prepareScene()
     prepareReadout();
 }
 
-void EqGraph::prepareIfResizedOrRescaled()
+void EqGraph::setDisplayRange(float rangeDb)
 {
-    // The editor writes displayRangeDb directly and only asks for a repaint.
-    if (scene.width != getWidth() || scene.height != getHeight()
-        || scene.rangeDb != EqGraphMapping::usableRange(displayRangeDb))
-        prepareScene();
+    displayRangeDb = rangeDb;
+    prepareScene();
+    repaint();
 }
 
 void EqGraph::refreshAfterEdit()
@@ -296,7 +300,6 @@ void EqGraph::refreshOverlays()
 
 void EqGraph::paint(juce::Graphics& g)
 {
-    prepareIfResizedOrRescaled();
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (backgroundLayer.isNull() || pixelScale != backgroundScale)
         renderBackgroundLayer(pixelScale);

@@ -83,8 +83,13 @@ public:
     // Switches the band off and removes it from the view state.
     void deleteBand(int band);
 
-    // One-shot write with its own change gesture. Non-finite values are refused.
-    void setBandParam(int band, const char* suffix, float plainValue);
+    // The same for several bands at once: one selection change, so the focus
+    // is told only where it ends, and one refresh. Numbers outside 0..23 are skipped.
+    void deleteBands(std::vector<int> bands);
+
+    // One-shot write with its own change gesture. Non-finite values are
+    // refused; others are clamped to the parameter's own range.
+    void setBandParam(int band, const char* suffix, double plainValue);
 
     bool isSelected(int band) const;
 
@@ -147,6 +152,10 @@ public:
     // Rebuilds everything paint draws from the current state (the timer does this).
     void prepareScene();
 
+    // Shows the response at plus and minus this many dB (any value but the
+    // four offered shows as 12): prepares the scene at once and repaints.
+    void setDisplayRange(float rangeDb);
+
     //==============================================================================
     std::function<void(int)> onFocusChanged;
     juce::Point<float> hoverPos;
@@ -171,18 +180,18 @@ public:
     double startRange = 0.0;
     bool showMatchCurves = false;
 
-    // One band of the response display: the cascade as heard and the cascade
-    // at rest (set values, no modulation or dynamics).
+    // One band of the response display.
     struct ActiveBand
     {
         int band = -1;
-        rd::BiquadCascade live;
-        rd::BiquadCascade base;
         bool bypassed = false;
     };
 
 private:
     juce::RangedAudioParameter* bandParameter(int band, const char* suffix) const;
+    // Every band write ends here, so no caller repeats a parameter's range.
+    // Clamped in double, before the value is narrowed to the parameter's float.
+    static void writePlain(juce::RangedAudioParameter* parameter, double plainValue);
     float raw(int band, int column) const;
 
     // Change gestures a drag opened on mouse-down; mouse-up ends exactly these,
@@ -199,6 +208,10 @@ private:
     std::vector<MovedBand> movedBands;
     juce::RangedAudioParameter* rangeParameter = nullptr;
 
+    // The rate the display designs and evaluates at: the processor's, or
+    // 44.1 kHz before it has a usable one.
+    static double safeRate(double rate) noexcept;
+
     // Scene preparation.
     void prepareGrid();
     void prepareSpectra();
@@ -206,7 +219,6 @@ private:
     void prepareNodes();
     void preparePreview();
     void prepareReadout();
-    void prepareIfResizedOrRescaled();
     void refreshAfterEdit(); // response, nodes and read-out again, then repaint
     void refreshOverlays();  // preview and read-out again, then repaint
     void buildAnalyzerPath(const SpectrumCurve& curve, const EqGraphMapping& map, bool closed, juce::Path& path);
@@ -242,12 +254,31 @@ private:
     juce::Path newFill, newOutline, newLive, newBase;
     // Reused by every response rebuild.
     std::vector<ActiveBand> activeBands;
-    std::vector<float> pointX;
-    std::vector<double> pointHz;
-    std::vector<float> pointY;
-    std::vector<float> pointDb;
+    std::vector<float> pointX; // analyzer columns
+    std::vector<float> pointY; // scratch of both the analyzer and the response
     std::vector<float> sumLive;
     std::vector<float> sumBase;
+
+    // Where the response is evaluated: every other pixel up to just below the
+    // Nyquist frequency, so rebuilt only when the width or the rate changes.
+    std::vector<float> responseX;
+    std::vector<double> responseHz;
+    float responseWidth = -1.0f;
+    double responseRate = 0.0;
+
+    // A band's level in dB at responseHz as last computed, with the settings
+    // it was designed from. Most ticks change no band, and designing a band
+    // and evaluating it at every point is most of a tick's work, so a row is
+    // computed again only when its design inputs change.
+    struct ResponseRow
+    {
+        rd::BandSettings settings;
+        bool valid = false;
+        std::vector<float> db;
+    };
+    std::array<ResponseRow, 24> liveRows;  // as heard
+    std::array<ResponseRow, 24> baseRows;  // at rest, designed only while some band has a resting curve
+    const std::vector<float>& responseRow(ResponseRow& row, const rd::BandSettings& settings, double sampleRate);
     EqGraphPolyline polyline { 0.2f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EqGraph)

@@ -4,6 +4,7 @@
 
 #include "editor/eq/EqGraph.h"
 
+#include "dsp/ModulationView.h"
 #include "editor/GlassPainters.h"
 #include "editor/eq/EqGraphLayer.h"
 #include "processor/ResonidaProcessor.h"
@@ -26,14 +27,9 @@ juce::String levelLabel(int i, float step)
     return i > 0 ? "+" + juce::String(dB) : juce::String(dB);
 }
 
-// Level of a cascade in dB at one frequency, floored at -180 dB.
-float cascadeDb(const rd::BiquadCascade& cascade, double hz, double sampleRate)
-{
-    return (float) (20.0 * std::log10(std::max(1e-9, cascade.magnitudeAt(hz, sampleRate))));
-}
-
-double safeRate(double rate) { return rate > 0.0 && std::isfinite(rate) ? rate : 44100.0; }
 } // namespace
+
+double EqGraph::safeRate(double rate) noexcept { return rate > 0.0 && std::isfinite(rate) ? rate : 44100.0; }
 
 //==============================================================================
 void EqGraph::prepareGrid()
@@ -216,6 +212,20 @@ void EqGraph::prepareSpectra()
 }
 
 //==============================================================================
+const std::vector<float>& EqGraph::responseRow(ResponseRow& row, const rd::BandSettings& settings, double sampleRate)
+{
+    if (!row.valid || !rd::sameDesignInputs(row.settings, settings))
+    {
+        const auto cascade = rd::designBand(settings, sampleRate);
+        row.db.resize(responseHz.size());
+        for (size_t p = 0; p < responseHz.size(); ++p)
+            row.db[p] = (float) cascade.magnitudeDbAt(responseHz[p], sampleRate);
+        row.settings = settings;
+        row.valid = true;
+    }
+    return row.db;
+}
+
 void EqGraph::prepareResponse()
 {
     const auto map = mapping();
@@ -233,16 +243,11 @@ void EqGraph::prepareResponse()
             continue;
         ActiveBand band;
         band.band = b;
-        band.live = rd::designBand(displaySettings(b), sr);
-        auto rest = processor.getBandSettings(b);
-        rest.gain *= scale;
-        rest.range *= scale;
-        band.base = rd::designBand(rest, sr);
         band.bypassed = isBypassed(b);
         activeBands.push_back(band);
 
         bool modulated = false;
-        for (int t = 3 * b; t < 3 * b + 3; ++t)
+        for (const int t : { rd::ModTargetNo::bandFreq(b), rd::ModTargetNo::bandGain(b), rd::ModTargetNo::bandQ(b) })
             modulated = modulated || processor.modAmountsDisplay[(size_t) t].load(std::memory_order_relaxed) != 0.0f;
         anyBase = anyBase || (!band.bypassed && (isEffectivelyDynamic(b) || modulated));
     }
@@ -280,19 +285,27 @@ void EqGraph::prepareResponse()
     newBase.clear();
 
     // The curves stop below the Nyquist frequency, where the digital response folds.
-    const int n = std::max(2, (int) (w / 2.0f));
-    pointX.clear();
-    pointHz.clear();
-    for (int i = 0; i < n && !activeBands.empty(); ++i)
+    if (responseWidth != w || responseRate != sr)
     {
-        const float x = (float) i * w / (float) (n - 1);
-        const double hz = map.frequencyForX(x);
-        if (hz >= sr * 0.5)
-            break;
-        pointX.push_back(x);
-        pointHz.push_back(hz);
+        responseWidth = w;
+        responseRate = sr;
+        responseX.clear();
+        responseHz.clear();
+        const int n = std::max(2, (int) (w / 2.0f));
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = (float) i * w / (float) (n - 1);
+            const double hz = map.frequencyForX(x);
+            if (hz >= sr * 0.5)
+                break;
+            responseX.push_back(x);
+            responseHz.push_back(hz);
+        }
+        for (auto* rows : { &liveRows, &baseRows })
+            for (auto& row : *rows)
+                row.valid = false;
     }
-    const size_t points = pointX.size();
+    const size_t points = activeBands.empty() ? 0 : responseX.size();
     if (points == 0)
     {
         for (size_t i = 0; i < activeBands.size(); ++i)
@@ -303,7 +316,6 @@ void EqGraph::prepareResponse()
     sumLive.assign(points, 0.0f);
     sumBase.assign(points, 0.0f);
     pointY.resize(points);
-    pointDb.resize(points);
 
     auto yOf = [&](float dB) { return juce::jlimit(-2.0f, h + 2.0f, map.yForGain(dB)); };
     const int lastPoint = (int) points - 1;
@@ -311,37 +323,46 @@ void EqGraph::prepareResponse()
     for (size_t i = 0; i < activeBands.size(); ++i)
     {
         const auto& band = activeBands[i];
-        for (size_t p = 0; p < points; ++p)
+        const auto& live = responseRow(liveRows[(size_t) band.band], displaySettings(band.band), sr);
+        if (!band.bypassed)
         {
-            const float live = cascadeDb(band.live, pointHz[p], sr);
-            if (!band.bypassed)
+            // The resting curve is drawn only while some band moves away from it.
+            const float* rest = live.data();
+            if (anyBase)
             {
-                sumLive[p] += live;
-                sumBase[p] += anyBase ? cascadeDb(band.base, pointHz[p], sr) : live;
+                auto settings = processor.getBandSettings(band.band);
+                settings.gain *= scale;
+                settings.range *= scale;
+                rest = responseRow(baseRows[(size_t) band.band], settings, sr).data();
             }
-            pointDb[p] = live;
-            pointY[p] = yOf(live);
+            for (size_t p = 0; p < points; ++p)
+            {
+                sumLive[p] += live[p];
+                sumBase[p] += rest[p];
+            }
         }
+        for (size_t p = 0; p < points; ++p)
+            pointY[p] = yOf(live[p]);
 
         newFill.clear();
         newOutline.clear();
-        newFill.startNewSubPath(pointX.front(), mid);
-        polyline.append(newFill, pointX.data(), pointY.data(), 0, lastPoint, false);
-        newFill.lineTo(pointX.back(), mid);
+        newFill.startNewSubPath(responseX.front(), mid);
+        polyline.append(newFill, responseX.data(), pointY.data(), 0, lastPoint, false);
+        newFill.lineTo(responseX.back(), mid);
         newFill.closeSubPath();
 
         // The rim is lit only along the stretches where the band does something.
         for (int p = 0; p <= lastPoint;)
         {
-            if (std::abs(pointDb[(size_t) p]) <= litThresholdDb)
+            if (std::abs(live[(size_t) p]) <= litThresholdDb)
             {
                 ++p;
                 continue;
             }
             int end = p;
-            while (end + 1 <= lastPoint && std::abs(pointDb[(size_t) end + 1]) > litThresholdDb)
+            while (end + 1 <= lastPoint && std::abs(live[(size_t) end + 1]) > litThresholdDb)
                 ++end;
-            polyline.append(newOutline, pointX.data(), pointY.data(), p, end, true);
+            polyline.append(newOutline, responseX.data(), pointY.data(), p, end, true);
             p = end + 1;
         }
         commitBand(i);
@@ -349,10 +370,10 @@ void EqGraph::prepareResponse()
 
     for (size_t p = 0; p < points; ++p)
         pointY[p] = yOf(sumLive[p]);
-    polyline.append(newLive, pointX.data(), pointY.data(), 0, lastPoint, true);
+    polyline.append(newLive, responseX.data(), pointY.data(), 0, lastPoint, true);
     for (size_t p = 0; p < points; ++p)
         pointY[p] = yOf(sumBase[p]);
-    polyline.append(newBase, pointX.data(), pointY.data(), 0, lastPoint, true);
+    polyline.append(newBase, responseX.data(), pointY.data(), 0, lastPoint, true);
     commitComposite();
 }
 
@@ -466,7 +487,7 @@ void EqGraph::drawCurves(juce::Graphics& g)
 
     const int emphasised = dragBand >= 0 ? dragBand : hoveredBand >= 0 ? hoveredBand : focusedBand;
     const int solo = soloedBand();
-    const bool anySolo = rd::valueOf(processor.soloBandParam) >= 1.0f;
+    const bool anySolo = solo >= 0;
     const auto visible = getLocalBounds().toFloat();
 
     for (int i = 0; i < scene.numBandCurves; ++i)

@@ -7,15 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-void write(juce::RangedAudioParameter* parameter, double plainValue)
-{
-    if (parameter != nullptr && std::isfinite(plainValue))
-        parameter->setValueNotifyingHost(parameter->convertTo0to1((float) plainValue));
-}
-} // namespace
-
 //==============================================================================
 void EqGraph::beginDragGesture(juce::RangedAudioParameter* parameter)
 {
@@ -177,9 +168,11 @@ void EqGraph::mouseDrag(const juce::MouseEvent& e)
             if (p.x >= marquee.getX() && p.y >= marquee.getY() && p.x < marquee.getRight() && p.y < marquee.getBottom())
                 selection.push_back(b);
         }
+        // The focus stays only on a band the rectangle still holds.
         int focus = -1;
         if (!selection.empty())
-            focus = isSelected(focusedBand) ? focusedBand : selection.front();
+            focus = std::find(selection.begin(), selection.end(), focusedBand) != selection.end() ? focusedBand
+                                                                                                : selection.front();
         setSelection(std::move(selection), focus);
         repaint();
         return;
@@ -199,7 +192,7 @@ void EqGraph::mouseDrag(const juce::MouseEvent& e)
 
     if (dragMode == dragRange)
     {
-        write(rangeParameter, juce::jlimit(-30.0, 30.0, startRange - dG));
+        writePlain(rangeParameter, startRange - dG);
     }
     else
     {
@@ -210,9 +203,9 @@ void EqGraph::mouseDrag(const juce::MouseEvent& e)
                                  : 1.0;
         for (const auto& moved : movedBands)
         {
-            write(moved.freq, juce::jlimit(10.0, 30000.0, startFreq[moved.band] * ratio));
+            writePlain(moved.freq, startFreq[moved.band] * ratio);
             if (moved.gain != nullptr && hasGainShape(moved.band))
-                write(moved.gain, juce::jlimit(-30.0, 30.0, startGain[moved.band] - dG));
+                writePlain(moved.gain, startGain[moved.band] - dG);
         }
     }
     refreshAfterEdit();
@@ -287,7 +280,7 @@ void EqGraph::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
         if (e.mods.isCommandDown())
         {
             if (hasGainShape(b))
-                setBandParam(b, "gain", juce::jlimit(-30.0f, 30.0f, raw(b, rd::BandCol::gain) + 8.0f * d));
+                setBandParam(b, "gain", raw(b, rd::BandCol::gain) + 8.0f * d);
         }
         else if (e.mods.isAltDown())
         {
@@ -295,14 +288,14 @@ void EqGraph::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
             {
                 const bool dynamic = isEffectivelyDynamic(b);
                 const float r = dynamic ? raw(b, rd::BandCol::range) : 0.0f;
-                setBandParam(b, "range", juce::jlimit(-30.0f, 30.0f, r + 8.0f * d));
+                setBandParam(b, "range", r + 8.0f * d);
                 if (!dynamic)
                     setBandParam(b, "dyn", 1.0f);
             }
         }
         else
         {
-            setBandParam(b, "q", juce::jlimit(0.025f, 40.0f, raw(b, rd::BandCol::q) * std::pow(2.0f, 4.0f * d)));
+            setBandParam(b, "q", raw(b, rd::BandCol::q) * std::pow(2.0f, 4.0f * d));
         }
     }
     refreshAfterEdit();
@@ -323,9 +316,7 @@ bool EqGraph::keyPressed(const juce::KeyPress& key)
     {
         if (selectedBands.empty())
             return false;
-        const auto selection = selectedBands;
-        for (const int b : selection)
-            deleteBand(b);
+        deleteBands(selectedBands);
         return true;
     }
 

@@ -70,16 +70,9 @@ void EqGraph::applyBandMenuResult(int band, int result, bool wasSoloed)
         setBandParam(band, "bypass", isBypassed(band) ? 0.0f : 1.0f);
     else if (result == menuDelete)
     {
-        if (isSelected(band))
-        {
-            const auto selection = selectedBands;
-            for (const int b : selection)
-                deleteBand(b);
-        }
-        else
-        {
-            deleteBand(band);
-        }
+        // Deleting refreshes on its own.
+        deleteBands(isSelected(band) ? selectedBands : std::vector<int> { band });
+        return;
     }
     else if (result == menuDynamic)
         setBandParam(band, "dyn", isEffectivelyDynamic(band) ? 0.0f : 1.0f);

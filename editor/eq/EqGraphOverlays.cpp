@@ -59,7 +59,7 @@ juce::String EqGraph::valueReadout(int band) const
 double EqGraph::echoRingPeriodMs(int sync, double timeMs, double bpm)
 {
     double periodMs = timeMs;
-    if (sync >= 1 && sync <= 13)
+    if (sync >= 1 && sync < (int) rd::delaySyncBeats.size())
         periodMs = rd::delaySyncBeats[(size_t) sync] * 60000.0 / std::max(bpm, 20.0);
     // Faster than this would flicker; slower would hardly read as pulsing.
     return juce::jlimit(150.0, 2500.0, periodMs);
@@ -74,7 +74,7 @@ void EqGraph::preparePreview()
         return;
 
     const auto map = mapping();
-    const double sr = processor.currentSampleRate.load();
+    const double sr = safeRate(processor.currentSampleRate.load());
     auto s = guessBandAt(hoverPos);
     s.gain *= gainScaleFactor(); // what would be heard
     const auto cascade = rd::designBand(s, sr);
@@ -87,7 +87,7 @@ void EqGraph::preparePreview()
         const double hz = map.frequencyForX(x);
         if (hz >= sr * 0.5)
             break;
-        const float level = (float) (20.0 * std::log10(std::max(1e-9, cascade.magnitudeAt(hz, sr))));
+        const float level = (float) cascade.magnitudeDbAt(hz, sr);
         const float y = juce::jlimit(0.0f, map.height, map.yForGain(level));
         if (i == 0)
             path.startNewSubPath(x, y);
@@ -185,7 +185,7 @@ void EqGraph::drawPreview(juce::Graphics& g) const
 void EqGraph::drawNodes(juce::Graphics& g)
 {
     const int solo = soloedBand();
-    const bool anySolo = rd::valueOf(processor.soloBandParam) >= 1.0f;
+    const bool anySolo = solo >= 0;
     const auto numberFont = glass::boldFont(10.5f);
 
     for (int i = 0; i < scene.numNodes; ++i)
@@ -247,19 +247,19 @@ void EqGraph::drawMarquee(juce::Graphics& g) const
 
 void EqGraph::drawSoloBanner(juce::Graphics& g) const
 {
-    const float soloValue = rd::valueOf(processor.soloBandParam);
-    if (soloValue < 1.0f)
+    const int solo = soloedBand();
+    if (solo < 0)
         return;
 
     const float w = (float) getWidth();
-    const auto colour = glass::palette((int) soloValue - 1);
+    const auto colour = glass::palette(solo);
     g.setColour(colour.withAlpha((juce::uint8) 0x4c));
     g.fillRoundedRectangle(w * 0.5f - 99.0f, 7.0f, 198.0f, 34.0f, 17.0f);
     const juce::Rectangle<float> panel(w * 0.5f - 95.0f, 11.0f, 190.0f, 26.0f);
     glass::drawPanel(g, panel, 13.0f, colour, 4.0f);
     g.setColour(juce::Colours::white);
     g.setFont(glass::boldFont(12.5f));
-    g.drawText(soloBannerText((int) soloValue), panel, juce::Justification::centred, false);
+    g.drawText(soloBannerText(solo + 1), panel, juce::Justification::centred, false);
 }
 
 void EqGraph::drawReadout(juce::Graphics& g) const
