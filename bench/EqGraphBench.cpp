@@ -114,22 +114,33 @@ void EqGraphPaint(benchmark::State& state)
     }
 }
 
+// Gain scale moves every band's response; the benchmarks that change the
+// bands toggle it between 100 % and 99 % and put it back when done.
+void toggleGainScale(Scene& s)
+{
+    const bool atFull = s.processor.apvts.getRawParameterValue("gain_scale")->load() == 100.0f;
+    setPlain(s.processor, "gain_scale", atFull ? 99.0f : 100.0f);
+}
+
+void restoreGainScale(Scene& s)
+{
+    setPlain(s.processor, "gain_scale", 100.0f);
+    s.graph->prepareScene();
+}
+
 void EqGraphPaintBandsChanged(benchmark::State& state)
 {
     auto& s = scene(state);
-    float gainScale = 100.0f;
     for (auto _ : state)
     {
         state.PauseTiming();
-        gainScale = gainScale == 100.0f ? 99.0f : 100.0f;
-        setPlain(s.processor, "gain_scale", gainScale);
+        toggleGainScale(s);
         s.graph->prepareScene();
         state.ResumeTiming();
         s.paint();
         benchmark::DoNotOptimize(s.image.getPixelAt(width / 2, height / 2));
     }
-    setPlain(s.processor, "gain_scale", 100.0f);
-    s.graph->prepareScene();
+    restoreGainScale(s);
 }
 
 void EqGraphPaintNewRange(benchmark::State& state)
@@ -161,18 +172,15 @@ void EqGraphPrepare(benchmark::State& state)
 void EqGraphPrepareBandsChanged(benchmark::State& state)
 {
     auto& s = scene(state);
-    float gainScale = 100.0f;
     for (auto _ : state)
     {
         state.PauseTiming();
-        gainScale = gainScale == 100.0f ? 99.0f : 100.0f;
-        setPlain(s.processor, "gain_scale", gainScale);
+        toggleGainScale(s);
         state.ResumeTiming();
         s.graph->prepareScene();
         benchmark::DoNotOptimize(s.graph->preparedScene().numBandCurves);
     }
-    setPlain(s.processor, "gain_scale", 100.0f);
-    s.graph->prepareScene();
+    restoreGainScale(s);
 }
 
 void EqGraphTickAndPaint(benchmark::State& state)
