@@ -345,10 +345,12 @@ void EqEngine::process(float* const* main, int numChannels, const float* const* 
     {
         const float* amounts = modAmounts->data();
         for (int b = 0; b < numBands; ++b)
-            modulatedMask |= (std::uint32_t) ((amounts[ModTargetNo::bandFreq(b)] != 0.0f)
-                                              | (amounts[ModTargetNo::bandGain(b)] != 0.0f)
-                                              | (amounts[ModTargetNo::bandQ(b)] != 0.0f))
-                             << b;
+        {
+            const bool moved = amounts[ModTargetNo::bandFreq(b)] != 0.0f
+                               || amounts[ModTargetNo::bandGain(b)] != 0.0f
+                               || amounts[ModTargetNo::bandQ(b)] != 0.0f;
+            modulatedMask |= (std::uint32_t) moved << b;
+        }
     }
 
     int offset = 0;
