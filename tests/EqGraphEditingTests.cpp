@@ -179,9 +179,7 @@ TEST_F(EqGraphEditing, ClicksSelectAndFocus)
 
 TEST_F(EqGraphEditing, TheMarqueeSelectsLiveAndShiftKeepsTheSelection)
 {
-    const float hz[] = { 100.0f, 1000.0f, 10000.0f };
-    for (int b = 0; b < 3; ++b)
-        useBand(b, bell, hz[b]);
+    useBellsAt({ 100.0f, 1000.0f, 10000.0f });
     const auto m = map();
     const juce::Point<float> start(m.xForFrequency(50.0), 200.0f);
 
@@ -213,9 +211,7 @@ TEST_F(EqGraphEditing, TheMarqueeSelectsLiveAndShiftKeepsTheSelection)
 
 TEST_F(EqGraphEditing, TheFocusFollowsTheMarqueeWhenTheRectangleDropsTheFocusedBand)
 {
-    const float hz[] = { 100.0f, 1000.0f, 10000.0f };
-    for (int b = 0; b < 3; ++b)
-        useBand(b, bell, hz[b]);
+    useBellsAt({ 100.0f, 1000.0f, 10000.0f });
     const auto m = map();
     const juce::Point<float> start(m.xForFrequency(20000.0), 200.0f);
 

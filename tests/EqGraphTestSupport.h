@@ -2,8 +2,10 @@
 
 #include "ProcessorHarness.h"
 #include "editor/eq/EqGraph.h"
+#include "parameters/ChoiceLists.h"
 #include "parameters/ParamIds.h"
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -114,6 +116,14 @@ struct GraphFixture : testing::Test
         setBand(b, "gain", gainDb);
         setBand(b, "q", q);
         setBand(b, "used", 1.0f);
+    }
+
+    // Switches on bells with flat gain at these frequencies, from band 0 up.
+    void useBellsAt(std::initializer_list<float> hz)
+    {
+        int b = 0;
+        for (float f : hz)
+            useBand(b++, (int) rd::Shape::bell, f);
     }
 
     EqGraphMapping map() const { return graph.mapping(); }

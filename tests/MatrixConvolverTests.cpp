@@ -128,6 +128,16 @@ double worstError(const std::vector<float>& actual, const std::vector<double>& e
             worst = std::max(worst, std::abs(actual[n] - expected[n]));
     return worst;
 }
+
+// Checks each output against the direct convolution of the inputs with the
+// taps, from sample `from` on.
+void expectDirectConvolution(const std::array<std::vector<float>, 2>& out, const std::array<std::vector<float>, 2>& in,
+                             const Taps& taps, int channels, size_t from = 0)
+{
+    const auto expected = expectedOutputs(in, taps, channels);
+    for (size_t o = 0; o < static_cast<size_t>(channels); ++o)
+        EXPECT_LT(worstError(out[o], expected[o], from), 2e-4) << "output " << o;
+}
 } // namespace
 
 TEST(RealFft, ForwardMatchesTheDefinitionAndInverseUndoesItTimesTheSize)
@@ -240,10 +250,7 @@ TEST(MatrixConvolver, EqualsDirectConvolutionAtAnyBlockSize)
         const size_t total = static_cast<size_t>(c.length) + 5000;
         const std::array<std::vector<float>, 2> in { noise(total, 1u), noise(total, 2u) };
         const auto out = run(convolver, in, c.channels, 9u);
-        const auto expected = expectedOutputs(in, taps, c.channels);
-
-        for (int o = 0; o < c.channels; ++o)
-            EXPECT_LT(worstError(out[static_cast<size_t>(o)], expected[static_cast<size_t>(o)]), 2e-4) << "output " << o;
+        expectDirectConvolution(out, in, taps, c.channels);
     }
 }
 
@@ -329,17 +336,13 @@ TEST(MatrixConvolver, NewLengthOrResetStartsFromSilence)
     const auto afterSwitch = run(convolver, second, 2, 8u);
     EXPECT_EQ(convolver.takeRetired(), kernelA);
     EXPECT_EQ(convolver.getKernel(), kernelB);
-    const auto expectedB = expectedOutputs(second, tapsB, 2);
-    for (size_t o = 0; o < 2; ++o)
-        EXPECT_LT(worstError(afterSwitch[o], expectedB[o]), 2e-4);
+    expectDirectConvolution(afterSwitch, second, tapsB, 2);
 
     // reset() forgets the input but keeps the kernel.
     convolver.reset();
     const std::array<std::vector<float>, 2> third { noise(total, 9u), noise(total, 10u) };
     const auto afterReset = run(convolver, third, 2, 11u);
-    const auto expectedThird = expectedOutputs(third, tapsB, 2);
-    for (size_t o = 0; o < 2; ++o)
-        EXPECT_LT(worstError(afterReset[o], expectedThird[o]), 2e-4);
+    expectDirectConvolution(afterReset, third, tapsB, 2);
 }
 
 TEST(MatrixConvolver, NewLengthDuringACrossfadeReplacesBothFadingKernels)
@@ -368,9 +371,7 @@ TEST(MatrixConvolver, NewLengthDuringACrossfadeReplacesBothFadingKernels)
     std::vector<const rd::ConvolutionKernel*> expectedRetired { kernelA, kernelB };
     std::sort(expectedRetired.begin(), expectedRetired.end());
     EXPECT_EQ(retired, expectedRetired);
-    const auto expected = expectedOutputs(in, tapsC, 2);
-    for (size_t o = 0; o < 2; ++o)
-        EXPECT_LT(worstError(out[o], expected[o]), 2e-4) << "output " << o;
+    expectDirectConvolution(out, in, tapsC, 2);
 }
 
 TEST(MatrixConvolver, KernelLongerThanPreparedForGoesBackUnplayed)
@@ -391,9 +392,7 @@ TEST(MatrixConvolver, KernelLongerThanPreparedForGoesBackUnplayed)
     const std::array<std::vector<float>, 2> in { noise(total, 12u), noise(total, 13u) };
     const auto out = run(convolver, in, 2, 14u);
     EXPECT_EQ(convolver.getKernel(), fitting);
-    const auto expected = expectedOutputs(in, taps, 2);
-    for (size_t o = 0; o < 2; ++o)
-        EXPECT_LT(worstError(out[o], expected[o]), 2e-4);
+    expectDirectConvolution(out, in, taps, 2);
 }
 
 TEST(MatrixConvolver, AWaitingKernelIsReplacedByANewerOne)
@@ -421,7 +420,5 @@ TEST(MatrixConvolver, AWaitingKernelIsReplacedByANewerOne)
     EXPECT_EQ(convolver.takeRetired(), nullptr);
 
     // Long after the fade only C is heard (the history before `in` was silence).
-    const auto expected = expectedOutputs(in, tapsC, 2);
-    for (size_t o = 0; o < 2; ++o)
-        EXPECT_LT(worstError(out[o], expected[o], 2048), 2e-4);
+    expectDirectConvolution(out, in, tapsC, 2, 2048);
 }
