@@ -57,7 +57,7 @@ ResonidaEditor::ResonidaEditor(ResonidaProcessor& p)
       matchPanel(eqGraph),
       saturationPage(p),
       modulationPage(p),
-      delayPage(p, p.apvts),
+      delayPage(p),
       tapePage(p),
       compressorPage(p)
 {
@@ -67,11 +67,8 @@ ResonidaEditor::ResonidaEditor(ResonidaProcessor& p)
     addAndMakeVisible(eqGraph);
     addAndMakeVisible(bandPanel);
     addChildComponent(matchPanel);
-    addChildComponent(saturationPage);
-    addChildComponent(delayPage);
-    addChildComponent(tapePage);
-    addChildComponent(compressorPage);
-    addChildComponent(modulationPage);
+    for (auto* page : modulePages())
+        addChildComponent(page);
 
     buildTabs();
     buildHeaderControls();
@@ -246,11 +243,9 @@ void ResonidaEditor::showPage(int page)
     lpResolutionBox.setVisible(onEq && eqModeBox.getSelectedItemIndex() == 2);
     matchPanel.setVisible(onEq && matchButton.getToggleState());
 
-    saturationPage.setVisible(page == pageSaturation);
-    delayPage.setVisible(page == pageDelay);
-    tapePage.setVisible(page == pageTape);
-    compressorPage.setVisible(page == pageCompressor);
-    modulationPage.setVisible(page == pageModulation);
+    const auto pages = modulePages();
+    for (int i = 0; i < (int) pages.size(); ++i)
+        pages[(size_t) i]->setVisible(page == pageSaturation + i);
 }
 
 void ResonidaEditor::timerCallback()
@@ -325,8 +320,7 @@ void ResonidaEditor::layoutContent()
     const int hh = headerHeight();
     const int ah = H - hh;
 
-    for (juce::Component* page : std::initializer_list<juce::Component*> {
-             &saturationPage, &delayPage, &tapePage, &compressorPage, &modulationPage })
+    for (auto* page : modulePages())
         page->setBounds(0, hh, W, ah);
 
     const int bh = juce::jmin(ah, 130);

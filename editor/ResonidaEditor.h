@@ -53,6 +53,12 @@ public:
 
     int headerHeight() const { return juce::jmin(getHeight(), 40); }
 
+    // The five module pages in page order, from Saturation (page 1) on.
+    std::array<ModulePage*, numPages - 1> modulePages()
+    {
+        return { &saturationPage, &delayPage, &tapePage, &compressorPage, &modulationPage };
+    }
+
     // Makes Command-click act like double-click and Shift-drag fine, on every
     // slider of the window, the first time the pointer enters it.
     class KnobShortcuts : public juce::MouseListener

@@ -21,6 +21,57 @@ inline void pumpMessages()
     }
 }
 
+// Drives the left button through a window's peer, as a real mouse does, so
+// the framework's own record of a held button (Component::isMouseButtonDown)
+// follows. The window must be on the desktop.
+class PeerMouse
+{
+public:
+    explicit PeerMouse(juce::Component& windowOnDesktop) : window(windowOnDesktop) {}
+
+    ~PeerMouse()
+    {
+        if (held != nullptr)
+            release(*held, heldAt);
+    }
+
+    void press(juce::Component& target, juce::Point<float> at)
+    {
+        send(target, at, {});
+        send(target, at, juce::ModifierKeys::leftButtonModifier);
+        held = &target;
+        heldAt = at;
+    }
+
+    void drag(juce::Component& target, juce::Point<float> to)
+    {
+        send(target, to, juce::ModifierKeys::leftButtonModifier);
+        heldAt = to;
+    }
+
+    void release(juce::Component& target, juce::Point<float> at)
+    {
+        send(target, at, {});
+        held = nullptr;
+    }
+
+private:
+    void send(juce::Component& target, juce::Point<float> at, int buttons)
+    {
+        auto* peer = window.getPeer();
+        if (peer == nullptr)
+            return;
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, window.getLocalPoint(&target, at),
+                               juce::ModifierKeys(buttons), juce::MouseInputSource::defaultPressure,
+                               juce::MouseInputSource::defaultOrientation, ++time);
+    }
+
+    juce::Component& window;
+    juce::Component* held = nullptr;
+    juce::Point<float> heldAt;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
 // One processor with its editor open, as a host would hold them.
 struct EditorFixture : testing::Test
 {
