@@ -76,19 +76,7 @@ void ResetMenu::apply(int target, ResonidaProcessor& processor, EqGraph& graph)
     }
 
     if (target == clearBands || target == everything)
-    {
-        graph.hoveredBand = -1;
-        graph.dragBand = -1;
-        graph.selectedBands.clear();
-        graph.matchBands.clear();
-        if (graph.focusedBand != -1)
-        {
-            graph.focusedBand = -1;
-            if (graph.onFocusChanged)
-                graph.onFocusChanged(-1);
-        }
-        graph.repaint();
-    }
+        graph.clearViewState();
 
     if (target == everything)
         processor.currentProgram.exchange(0);

@@ -165,13 +165,7 @@ void ResonidaEditor::buildHeaderControls()
     resetButton.onClick = [this] { showResetMenu(); };
     addAndMakeVisible(resetButton);
 
-    presetBar.onPresetLoaded = [this] {
-        eqGraph.hoveredBand = -1;
-        eqGraph.dragBand = -1;
-        eqGraph.matchBands.clear();
-        eqGraph.setSelection({}, -1);
-        eqGraph.repaint();
-    };
+    presetBar.onPresetLoaded = [this] { eqGraph.clearViewState(); };
     addAndMakeVisible(presetBar);
 }
 

@@ -154,6 +154,7 @@ void ResonidaProcessor::loadPreset(int index)
 
     rd::applyPreset(apvts, rd::factoryPresets()[(size_t) index]);
     currentProgram.exchange(index);
+    stateChanges.fetch_add(1);
 }
 
 void ResonidaProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -208,4 +209,5 @@ void ResonidaProcessor::setStateInformation(const void* data, int sizeInBytes)
                 parameter->setValueNotifyingHost(normalised);
         }
     }
+    stateChanges.fetch_add(1);
 }

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 // The plug-in's audio processor. It never listens to its parameters: every
@@ -89,6 +90,11 @@ public:
     juce::CriticalSection stateLock;
 
     std::atomic<int> currentProgram { 0 };
+
+    // Counts loaded presets (program changes) and restored states. Written on
+    // whichever thread the host calls from, polled by the editor, which then
+    // forgets the bands it was showing; the audio thread never touches it.
+    std::atomic<std::uint32_t> stateChanges { 0 };
 
     // Audio for the analyzer display: the audio thread produces, the EQ graph's timer consumes.
     AnalyzerFifo inputFifo;

@@ -313,7 +313,7 @@ TEST_F(EditorWindow, LoadingAPresetFromTheBarClearsTheGraphsViewState)
     graph.setSelection({ 2, 5 }, 5);
     graph.hoveredBand = 2;
     graph.dragBand = 5;
-    graph.matchBands = { 7, 8 };
+    graph.matchBands = { { 7 }, { 8 } };
 
     editor->presetBar.step(1);
 

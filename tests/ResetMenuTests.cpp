@@ -92,7 +92,7 @@ TEST_F(ResetMenuApply, ClearingTheBandsAlsoClearsTheGraphsViewStateButNotTheProg
     std::vector<int> focusChanges;
     graph.onFocusChanged = [&](int band) { focusChanges.push_back(band); };
     graph.setSelection({ 0, 2 }, 0);
-    graph.matchBands = { 0 };
+    graph.matchBands = { { 0 } };
 
     ResetMenu::apply(ResetMenu::clearBands, processor, graph);
 

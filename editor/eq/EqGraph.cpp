@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-EqGraph::EqGraph(ResonidaProcessor& p) : processor(p), apvts(p.apvts)
+EqGraph::EqGraph(ResonidaProcessor& p) : processor(p), apvts(p.apvts), seenStateChanges(p.stateChanges.load())
 {
     setWantsKeyboardFocus(true);
     // The background layer covers every pixel, so the 30 Hz repaints need
@@ -185,6 +185,9 @@ void EqGraph::deleteBands(std::vector<int> bands)
     auto isDeleted = [&bands](int b) { return std::find(bands.begin(), bands.end(), b) != bands.end(); };
     if (isDeleted(hoveredBand))
         hoveredBand = -1;
+    matchBands.erase(std::remove_if(matchBands.begin(), matchBands.end(),
+                                    [&isDeleted](const MatchBand& m) { return isDeleted(m.band); }),
+                     matchBands.end());
 
     auto remaining = selectedBands;
     remaining.erase(std::remove_if(remaining.begin(), remaining.end(), isDeleted), remaining.end());
@@ -212,6 +215,29 @@ void EqGraph::setSelection(std::vector<int> bands, int focus)
     repaint();
 }
 
+void EqGraph::clearViewState()
+{
+    hoveredBand = -1;
+    dragBand = -1;
+    matchBands.clear();
+    setSelection({}, -1);
+}
+
+EqGraph::MatchBand EqGraph::matchRecordOf(int band) const
+{
+    if (band < 0 || band >= rd::numBands)
+        return {};
+    return { band, raw(band, rd::BandCol::freq), raw(band, rd::BandCol::gain), raw(band, rd::BandCol::q) };
+}
+
+bool EqGraph::holdsMatch(const MatchBand& written) const
+{
+    if (!isUsed(written.band))
+        return false;
+    const auto now = matchRecordOf(written.band);
+    return now.freq == written.freq && now.gain == written.gain && now.q == written.q;
+}
+
 int EqGraph::bandAt(juce::Point<float> point) const
 {
     int hit = -1;
@@ -233,7 +259,17 @@ int EqGraph::bandAt(juce::Point<float> point) const
 //==============================================================================
 void EqGraph::timerCallback()
 {
-    const double rate = processor.currentSampleRate.load();
+    // Program changes and restored states arrive from the host with no
+    // notification: the bands the view refers to may be gone or different.
+    if (const auto changes = processor.stateChanges.load(); changes != seenStateChanges)
+    {
+        seenStateChanges = changes;
+        clearViewState();
+    }
+
+    // The learned curves are read in seconds and in hertz (the match panel's
+    // text and fit), so they never take a rate the host has not yet set.
+    const double rate = safeRate(processor.currentSampleRate.load());
     inputCurve.sampleRate = rate;
     outputCurve.sampleRate = rate;
     referenceCurve.sampleRate = rate;

@@ -11,6 +11,7 @@
 #include "editor/eq/EqGraphScene.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -80,7 +81,8 @@ public:
     // Switches on the lowest free band with these settings; -1 when all 24 are in use.
     int addBand(const rd::BandSettings& settings);
 
-    // Switches the band off and removes it from the view state.
+    // Switches the band off and removes it from the view state, the match
+    // list included: the slot may be reused by a band the match never wrote.
     void deleteBand(int band);
 
     // The same for several bands at once: one selection change, so the focus
@@ -95,6 +97,11 @@ public:
 
     // Replaces the selection; tells onFocusChanged only when the focus changes.
     void setSelection(std::vector<int> bands, int focus);
+
+    // Forgets every band the view refers to (hover, drag, match list,
+    // selection and focus), for when the bands were replaced wholesale: a
+    // preset, a program change, a restored state, a reset.
+    void clearViewState();
 
     // The used band whose node is nearest, strictly closer than 13 px; the lower
     // index wins a tie. -1 for none.
@@ -156,6 +163,27 @@ public:
     // four offered shows as 12): prepares the scene at once and repaints.
     void setDisplayRange(float rangeDb);
 
+    // The rate the display designs and evaluates at: the processor's, or
+    // 44.1 kHz before it has a usable one.
+    static double safeRate(double rate) noexcept;
+
+    //==============================================================================
+    // A band the last match added, with the values it wrote: the slot counts
+    // as the match's only while it still holds them.
+    struct MatchBand
+    {
+        int band = -1;
+        float freq = 0.0f;
+        float gain = 0.0f;
+        float q = 0.0f;
+    };
+
+    // What the match would write to the band now (its frequency, gain and Q).
+    MatchBand matchRecordOf(int band) const;
+
+    // Whether the band is in use and still holds what the match wrote.
+    bool holdsMatch(const MatchBand& written) const;
+
     //==============================================================================
     std::function<void(int)> onFocusChanged;
     juce::Point<float> hoverPos;
@@ -171,13 +199,14 @@ public:
     int dragBand = -1;
     std::vector<int> selectedBands;
     std::vector<int> dragStartSelection;
-    std::vector<int> matchBands;
+    std::vector<MatchBand> matchBands;
     int dragMode = dragNone;
     juce::Point<float> downPos;
     juce::Rectangle<float> marquee;
     double startFreq[24] {};
     double startGain[24] {};
     double startRange = 0.0;
+    bool matchLearning = false;
     bool showMatchCurves = false;
 
     // One band of the response display.
@@ -208,9 +237,8 @@ private:
     std::vector<MovedBand> movedBands;
     juce::RangedAudioParameter* rangeParameter = nullptr;
 
-    // The rate the display designs and evaluates at: the processor's, or
-    // 44.1 kHz before it has a usable one.
-    static double safeRate(double rate) noexcept;
+    // Program changes and state restores seen so far (the processor counts them).
+    std::uint32_t seenStateChanges = 0;
 
     // Scene preparation.
     void prepareGrid();
