@@ -71,6 +71,7 @@ ResonidaEditor::ResonidaEditor(ResonidaProcessor& p)
         addChildComponent(page);
 
     buildTabs();
+    bindBandHooks();
     buildHeaderControls();
     buildEqRow();
 

@@ -117,6 +117,8 @@ public:
 
 private:
     void buildTabs();
+    // Connects the graph's focus, the band panel and the Delay page's band selection.
+    void bindBandHooks();
     void buildHeaderControls();
     void buildEqRow();
     void layoutHeader();

@@ -192,6 +192,14 @@ TEST_F(DemoMode, ShowOpensTheClampedPageWithItsTabAndFocus)
         EXPECT_EQ(e.bandPanel.isVisible(), c.page == pageEq);
         EXPECT_EQ(e.eqGraph.focusedBand, c.focus);
         EXPECT_EQ(e.eqGraph.selectedBands, c.focus < 0 ? std::vector<int> {} : std::vector<int> { c.focus });
+        // The band panel shows the focused band (the dynamic bell on the EQ page).
+        EXPECT_EQ(e.bandPanel.band, c.focus);
+        EXPECT_EQ(e.bandPanel.thresholdKnob.slider.isVisible(), c.focus >= 0);
+        if (c.focus >= 0)
+        {
+            EXPECT_EQ(e.bandPanel.thresholdKnob.slider.isEnabled(), c.focus == 3);
+        }
+        EXPECT_EQ(e.delayPage.getSelectedBand(), c.focus);
         close();
     }
 }
