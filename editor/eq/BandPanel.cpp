@@ -60,6 +60,9 @@ BandPanel::BandPanel(ResonidaProcessor& p) : processor(p)
         knob.slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
         knob.slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 70, 18);
         knob.slider.setDoubleClickReturnValue(true, knobSpecs[i].doubleClickValue);
+        // The glass knob's shadow costs well over a millisecond to draw; kept
+        // as an image, it is drawn again only when the knob changes.
+        knob.slider.setBufferedToImage(true);
         addChildComponent(knob.slider);
         knob.caption.setText(knobSpecs[i].caption, juce::dontSendNotification);
         knob.caption.setJustificationType(juce::Justification::centred);
@@ -328,7 +331,10 @@ void BandPanel::paint(juce::Graphics& g)
 
     const int titleWidth = juce::jmin(w, 64);
     const juce::Point<float> orbCentre { (float) (12 + titleWidth / 2), (float) (10 + h / 2 - 12) };
-    glass::drawOrb(g, juce::Rectangle<float>(18.0f, 18.0f).withCentre(orbCentre), accent, true, false);
+    const auto orb = juce::Rectangle<float>(18.0f, 18.0f).withCentre(orbCentre);
+    // Its glow and shadow reach well beyond the orb itself.
+    orbLayer.draw(g, orb.expanded(30.0f), EqGraphLayer::makeKey(band, orb.getX(), orb.getY()),
+                  [&](juce::Graphics& layer) { glass::drawOrb(layer, orb, accent, true, false); });
 
     g.setColour(juce::Colours::white);
     g.setFont(glass::boldFont(13.0f));

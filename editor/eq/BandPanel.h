@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DelaySettings.h"
+#include "editor/eq/EqGraphLayer.h"
 #include "editor/pages/PageAttachments.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -91,6 +92,8 @@ private:
 
     pages::DeferredRebind pendingRebind;
     int requestedBand = -1;
+    // The band's orb, drawn once and copied while the band stays.
+    EqGraphLayer orbLayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BandPanel)
 };
