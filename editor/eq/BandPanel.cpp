@@ -8,14 +8,14 @@
 
 namespace
 {
-struct KnobSpec
+struct KnobRow
 {
     const char* caption;
     double doubleClickValue;
 };
 
 // In the order of BandPanel::knobs.
-constexpr KnobSpec knobSpecs[8] = {
+constexpr KnobRow knobRows[8] = {
     { "FREQ", 1000.0 },    { "GAIN", 0.0 },  { "Q", 1.0 },       { "THRESHOLD", -24.0 },
     { "RANGE", -6.0 },     { "RATIO", 3.0 }, { "ATTACK", 10.0 }, { "RELEASE", 120.0 },
 };
@@ -59,12 +59,12 @@ BandPanel::BandPanel(ResonidaProcessor& p) : processor(p)
         auto& knob = *knobs[i];
         knob.slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
         knob.slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 70, 18);
-        knob.slider.setDoubleClickReturnValue(true, knobSpecs[i].doubleClickValue);
+        knob.slider.setDoubleClickReturnValue(true, knobRows[i].doubleClickValue);
         // The glass knob's shadow costs well over a millisecond to draw; kept
         // as an image, it is drawn again only when the knob changes.
         knob.slider.setBufferedToImage(true);
         addChildComponent(knob.slider);
-        knob.caption.setText(knobSpecs[i].caption, juce::dontSendNotification);
+        knob.caption.setText(knobRows[i].caption, juce::dontSendNotification);
         knob.caption.setJustificationType(juce::Justification::centred);
         knob.caption.setFont(juce::Font(11.0f));
         addChildComponent(knob.caption);
@@ -158,7 +158,7 @@ void BandPanel::bindTo(int newBand)
             pages::rebind(knob.attachment, state, rd::bandParamID(band, knob.suffix), knob.slider);
             knob.slider.setColour(juce::Slider::rotarySliderFillColourId, glass::palette(band % 12));
             // The attachment sets the parameter's default as the double-click value.
-            knob.slider.setDoubleClickReturnValue(true, knobSpecs[i].doubleClickValue);
+            knob.slider.setDoubleClickReturnValue(true, knobRows[i].doubleClickValue);
         }
         for (auto* toggle : toggles)
             pages::rebind(toggle->attachment, state, rd::bandParamID(band, toggle->suffix), toggle->button);
