@@ -1,5 +1,7 @@
 #include "editor/GlassPainters.h"
 
+#include "editor/EllipseShadow.h"
+
 #include <cmath>
 
 namespace glass
@@ -110,9 +112,7 @@ void drawOrb(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour
         g.fillEllipse(area.expanded((k - 1.0f) * r));
     }
 
-    juce::Path ellipse;
-    ellipse.addEllipse(area);
-    juce::DropShadow(juce::Colour(0x8c000000u), selected ? 12 : 8, { 0, 3 }).drawForPath(g, ellipse);
+    drawEllipseShadow(g, area, juce::Colour(0x8c000000u), selected ? 12 : 8, { 0, 3 });
 
     const auto bodyAlpha = (juce::uint8) (dimmed ? 0x73 : 0xf2);
     g.setGradientFill(juce::ColourGradient(colour.brighter(0.55f).withAlpha(bodyAlpha), x, y,
