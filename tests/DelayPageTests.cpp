@@ -7,6 +7,7 @@
 #include "editor/pages/EchoHill.h"
 #include "parameters/ParamIds.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,69 @@ TEST_F(DelayPageTest, StripRebuildRequestedDuringAKnobDragWaitsForTheButton)
     page.timerCallback();
     EXPECT_EQ(stripSlots(), (std::vector<int> { 0, 1, 5 }));
     EXPECT_DOUBLE_EQ(stripOf(1).feedbackKnob.slider.getValue(), (double) plain("b1_dlfb"));
+}
+
+// The map and the echo pictures are copied from layers while nothing they
+// show changes; every change must still show on the next paint. (The rings
+// are left out: they move on every paint.)
+TEST_F(DelayPageTest, EveryChangeShowsOnTheNextPaintAlsoOnceCopied)
+{
+    useBand(0, 300.0f);
+    useBand(1, 3000.0f, 0, 6.0f);
+    setPlain("b1_dlon", 1.0f);
+    setPlain("b1_dlsync", 0.0f);
+    page.timerCallback();
+
+    juce::Image image(juce::Image::ARGB, page.getWidth(), page.getHeight(), true);
+    auto paint = [&](juce::Rectangle<int> area) {
+        juce::Graphics g(image);
+        page.paintEntireComponent(g, false);
+        return image.getClippedImage(area).createCopy();
+    };
+    auto same = [](const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
+
+    // Where each change shows: a column through band 1's echo region, clear
+    // of its orb's rings and time label.
+    const auto hillSide = juce::Rectangle<int>((int) page.axis().x(300.0) - 52, page.mapArea.getY(), 4,
+                                               page.mapArea.getHeight());
+    const auto orbOf2 = [&] { return page.orbCentre(1).toInt().withX((int) page.orbCentre(1).x); };
+    const auto echoPicture = [&] { return page.getLocalArea(&stripOf(1), stripOf(1).echoArea); };
+
+    struct Change
+    {
+        const char* what;
+        std::function<juce::Rectangle<int>()> where;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes {
+        { "echo on", [&] { return hillSide; }, [&] { setPlain("b1_dlon", 0.0f); } },
+        { "echo on again", [&] { return hillSide; }, [&] { setPlain("b1_dlon", 1.0f); } },
+        { "band frequency", [&] { return hillSide; }, [&] { setPlain("b1_freq", 400.0f); } },
+        { "band Q", [&] { return hillSide; }, [&] { setPlain("b1_q", 4.0f); } },
+        { "selection", [&] { return hillSide; }, [&] { page.selectSlot(1, false); } },
+        { "bypass", [&] { return hillSide; }, [&] { setPlain("b1_bypass", 1.0f); } },
+        { "full-mix echo", [&] { return hillSide; }, [&] { setPlain("dlf_on", 1.0f); } },
+        { "orb gain", [&] { return juce::Rectangle<int>(6, 6).withCentre(orbOf2()); },
+          [&] { setPlain("b2_gain", -6.0f); } },
+        { "echo level", echoPicture, [&] { setPlain("b1_dlmix", 100.0f); } },
+        { "feedback", echoPicture, [&] { setPlain("b1_dlfb", 90.0f); } },
+        { "ping-pong", echoPicture, [&] { setPlain("b1_dlpp", 1.0f); } },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        const auto area = change.where();
+        paint(area);
+        const auto before = paint(area); // the second paint with the same content is copied
+        change.apply();
+        EXPECT_FALSE(same(paint(area), before));
+    }
 }
 
 TEST_F(DelayPageTest, DemonstrationSceneShowsFiveBandStripsAndTheirEchoes)

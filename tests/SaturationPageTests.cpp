@@ -7,6 +7,8 @@
 #include "editor/pages/SaturationPage.h"
 
 #include <cmath>
+#include <functional>
+#include <vector>
 #include <limits>
 #include <string>
 
@@ -312,6 +314,53 @@ TEST_F(SaturationPageTest, BandCountDroppedDuringAKnobDragWaitsForTheButton)
     page.timerCallback();
     EXPECT_EQ(page.getSelectedBand(), 1);
     EXPECT_DOUBLE_EQ(knob.getValue(), 6.0);
+}
+
+// The display is copied from a layer while nothing it shows changes; every
+// change must still show on the next paint.
+TEST_F(SaturationPageTest, EveryChangeShowsOnTheNextPaintAlsoOnceTheDisplayIsCopied)
+{
+    useBands(3, { 150.0f, 3000.0f });
+    setPlain("sat_on", 1.0f);
+    juce::Image image(juce::Image::ARGB, page.getWidth(), page.getHeight(), true);
+    auto paint = [&] {
+        juce::Graphics g(image);
+        page.paintEntireComponent(g, false);
+        return image.getClippedImage(page.graphArea).createCopy();
+    };
+    auto same = [](const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes {
+        { "drive", [&] { setPlain("s2_drive", 20.0f); } },
+        { "style", [&] { setPlain("s1_style", 5.0f); } },
+        { "solo", [&] { setPlain("s3_solo", 1.0f); } },
+        { "band off", [&] { setPlain("s1_on", 0.0f); } },
+        { "section off", [&] { setPlain("sat_on", 0.0f); } },
+        { "crossover", [&] { setPlain("sat_x1", 400.0f); } },
+        { "band count", [&] { setPlain("sat_bands", 3.0f); } },
+        { "picked band", [&] { page.selectBand(1); } },
+        { "hover", [&] { page.mouseMove(mouse(at(400.0), 0)); } },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        paint();
+        const auto before = paint(); // the second paint with the same content is copied
+        change.apply();
+        EXPECT_FALSE(same(paint(), before));
+        EXPECT_TRUE(same(paint(), paint())) << "settles again";
+    }
 }
 
 TEST_F(SaturationPageTest, DemonstrationSceneShowsFourBandsWithTheirStyles)

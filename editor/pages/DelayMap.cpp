@@ -37,16 +37,24 @@ void DelayPage::paint(juce::Graphics& g)
         drawHorizontalSeparator(g, topBarArea.getBottom(), 0, getWidth());
         drawHorizontalSeparator(g, mapArea.getBottom(), 0, getWidth());
     }
-    drawGraphArea(g, mapArea.toFloat());
-    pages::drawFrequencyGrid(g, axis(), mapArea, juce::Font(10.5f));
 
     const auto settings = processor.readDelaySettings(false);
-    const float base = (float) mapArea.getBottom() - 22.0f;
-    const float top = (float) mapArea.getY() + 24.0f;
-
-    g.setFont(juce::Font(10.5f));
-    paintFullMixBar(g, base);
-    paintHills(g, settings, base, top);
+    const double sr = pages::usableSampleRate(processor.currentSampleRate.load(std::memory_order_relaxed));
+    mapLayer.draw(g, mapArea, mapKey(settings, sr), [&](juce::Graphics& layer) {
+        // The gradient, vignette and grid change only with the size.
+        backgroundLayer.draw(layer, mapArea,
+                             { (float) mapArea.getX(), (float) mapArea.getY(), (float) mapArea.getWidth(),
+                               (float) mapArea.getHeight() },
+                             [this](juce::Graphics& background) {
+                                 drawGraphArea(background, mapArea.toFloat());
+                                 pages::drawFrequencyGrid(background, axis(), mapArea, juce::Font(10.5f));
+                             });
+        const float base = (float) mapArea.getBottom() - 22.0f;
+        const float top = (float) mapArea.getY() + 24.0f;
+        layer.setFont(juce::Font(10.5f));
+        paintFullMixBar(layer, base);
+        paintHills(layer, settings, sr, base, top);
+    });
     paintOrbs(g, settings);
 
     if (usedBandMask == 0)
@@ -70,6 +78,24 @@ void DelayPage::paint(juce::Graphics& g)
     }
 }
 
+PageLayer::Key DelayPage::mapKey(const rd::DelaySettings& settings, double sampleRate) const
+{
+    PageLayer::Key key { (float) mapArea.getX(), (float) mapArea.getY(), (float) mapArea.getWidth(),
+                         (float) mapArea.getHeight(), echoSwitchOn(0) ? 1.0f : 0.0f, (float) sampleRate,
+                         (float) selectedSlot };
+    for (int k = 0; k < rd::numBands; ++k)
+    {
+        const bool hill = bandExists(k) && echoSwitchOn(k + 1);
+        key.push_back(hill ? 1.0f : 0.0f);
+        if (hill)
+        {
+            const auto& s = settings.slot[(size_t) (k + 1)];
+            key.insert(key.end(), { s.on ? 1.0f : 0.0f, (float) s.filterType, s.freq, s.q });
+        }
+    }
+    return key;
+}
+
 void DelayPage::paintFullMixBar(juce::Graphics& g, float base) const
 {
     if (!echoSwitchOn(0))
@@ -83,10 +109,10 @@ void DelayPage::paintFullMixBar(juce::Graphics& g, float base) const
     g.drawText("FULL MIX ECHO", bar.reduced(8.0f, 0.0f), juce::Justification::centredLeft, true);
 }
 
-void DelayPage::paintHills(juce::Graphics& g, const rd::DelaySettings& settings, float base, float top) const
+void DelayPage::paintHills(juce::Graphics& g, const rd::DelaySettings& settings, double sr, float base,
+                           float top) const
 {
     const auto ax = axis();
-    const double sr = pages::usableSampleRate(processor.currentSampleRate.load(std::memory_order_relaxed));
     const float hillHeight = base - top;
 
     for (int k = 0; k < rd::numBands; ++k)
@@ -124,7 +150,7 @@ void DelayPage::paintHills(juce::Graphics& g, const rd::DelaySettings& settings,
     }
 }
 
-void DelayPage::paintOrbs(juce::Graphics& g, const rd::DelaySettings& settings) const
+void DelayPage::paintOrbs(juce::Graphics& g, const rd::DelaySettings& settings)
 {
     const double now = juce::Time::getMillisecondCounterHiRes();
 
@@ -154,9 +180,15 @@ void DelayPage::paintOrbs(juce::Graphics& g, const rd::DelaySettings& settings) 
         }
 
         const auto orb = juce::Rectangle<float>(c.x - 8.0f, c.y - 8.0f, 16.0f, 16.0f);
-        glass::drawOrb(g, orb, colour, selectedSlot == k + 1, !echoOn);
-        g.setColour(juce::Colours::white);
-        g.setFont(glass::boldFont(10.0f));
-        g.drawText(juce::String(k + 1), orb, juce::Justification::centred, true);
+        const bool selected = selectedSlot == k + 1;
+        // The orb's halo reaches 2.2 radii beyond it, its shadow 15 px.
+        orbLayers[(size_t) k].draw(g, orb.expanded(20.0f).getSmallestIntegerContainer(),
+                                   { c.x, c.y, selected ? 1.0f : 0.0f, echoOn ? 1.0f : 0.0f },
+                                   [&](juce::Graphics& layer) {
+                                       glass::drawOrb(layer, orb, colour, selected, !echoOn);
+                                       layer.setColour(juce::Colours::white);
+                                       layer.setFont(glass::boldFont(10.0f));
+                                       layer.drawText(juce::String(k + 1), orb, juce::Justification::centred, true);
+                                   });
     }
 }

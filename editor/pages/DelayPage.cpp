@@ -144,13 +144,26 @@ void DelayPage::timerCallback()
         return;
 
     for (auto& strip : strips)
-    {
         strip->timeKnob.slider.setEnabled(strip->syncBox.getSelectedItemIndex() < 1);
+    for (const auto& area : liveRegion())
+        repaint(area);
+}
+
+juce::RectangleList<int> DelayPage::liveRegion() const
+{
+    juce::RectangleList<int> region;
+    region.addWithoutMerging(mapArea);
+    const auto shown = viewport.getBounds();
+    for (const auto& strip : strips)
+    {
         if (strip->getWidth() > 0 && strip->getHeight() > 0)
-            strip->repaint(0, 0, strip->getWidth(), juce::jmin(strip->getHeight(), 44));
-        strip->repaint(strip->echoArea);
+        {
+            const auto header = juce::Rectangle<int>(strip->getWidth(), juce::jmin(strip->getHeight(), 44));
+            region.addWithoutMerging(getLocalArea(strip.get(), header).getIntersection(shown));
+        }
+        region.addWithoutMerging(getLocalArea(strip.get(), strip->echoArea).getIntersection(shown));
     }
-    repaint(mapArea);
+    return region;
 }
 
 void DelayPage::selectSlot(int slot, bool notify)

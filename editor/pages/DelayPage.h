@@ -3,7 +3,9 @@
 #include "dsp/DelaySettings.h"
 #include "editor/pages/FrequencyAxis.h"
 #include "editor/pages/ModulePage.h"
+#include "editor/pages/PageLayer.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -50,8 +52,11 @@ public:
         // Switching Ping-Pong on with Spread under 1 % would bounce nothing:
         // Spread goes to 100 % in one gesture of its own.
         void applySpreadRule();
-        void paintHeader(juce::Graphics& g, bool on) const;
-        void paintEchoes(juce::Graphics& g, bool on) const;
+        void paintHeader(juce::Graphics& g, bool on);
+        void paintEchoes(juce::Graphics& g, bool on);
+        void paintEchoBars(juce::Graphics& g, bool on, const rd::DelaySlotSettings& s) const;
+
+        PageLayer orbLayer, echoLayer;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Strip)
     };
@@ -82,6 +87,10 @@ public:
     void resized() override;
     void timerCallback() override;
 
+    // What the timer repaints: the map, and each strip's header and echo
+    // picture where the viewport shows them.
+    juce::RectangleList<int> liveRegion() const;
+
     // Whether band 0..23 exists (its "used" switch is on).
     bool bandExists(int band) const;
     // The mask of existing bands, bit k for band k.
@@ -110,13 +119,19 @@ private:
     void scrollToSelection();
     bool echoSwitchOn(int slot) const;
 
+    // The map's background, full-mix bar and echo regions come from a layer
+    // while none of them changes; the rings move on every paint.
+    PageLayer::Key mapKey(const rd::DelaySettings& settings, double sampleRate) const;
     void paintFullMixBar(juce::Graphics& g, float base) const;
-    void paintHills(juce::Graphics& g, const rd::DelaySettings& settings, float base, float top) const;
-    void paintOrbs(juce::Graphics& g, const rd::DelaySettings& settings) const;
+    void paintHills(juce::Graphics& g, const rd::DelaySettings& settings, double sampleRate, float base,
+                    float top) const;
+    void paintOrbs(juce::Graphics& g, const rd::DelaySettings& settings);
 
     // Band changes seen while a mouse button was down on the page: strips are
     // rebuilt once it is up, so no drag loses its control half-way.
     pages::DeferredRebind stripRebuild;
+    PageLayer backgroundLayer { true }, mapLayer { true };
+    std::array<PageLayer, rd::numBands> orbLayers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DelayPage)
 };

@@ -162,7 +162,7 @@ void DelayPage::Strip::paint(juce::Graphics& g)
     paintEchoes(g, on);
 }
 
-void DelayPage::Strip::paintHeader(juce::Graphics& g, bool on) const
+void DelayPage::Strip::paintHeader(juce::Graphics& g, bool on)
 {
     const int cw = juce::jmax(getWidth() - 24, 0);
     const int hh = juce::jmax(juce::jmin(getHeight(), 44) - 12, 0);
@@ -174,7 +174,10 @@ void DelayPage::Strip::paintHeader(juce::Graphics& g, bool on) const
     const int titleHeight = juce::jmin(hh, 16);
 
     const auto orbBox = juce::Rectangle<float>(12.0f, 6.0f, (float) ow, (float) hh);
-    glass::drawOrb(g, juce::Rectangle<float>(14.0f, 14.0f).withCentre(orbBox.getCentre()), colour(), true, !on);
+    const auto orb = juce::Rectangle<float>(14.0f, 14.0f).withCentre(orbBox.getCentre());
+    // The orb's halo reaches 2.2 radii beyond it, its shadow 15 px.
+    orbLayer.draw(g, orb.expanded(20.0f).getSmallestIntegerContainer(), { orb.getX(), orb.getY(), on ? 1.0f : 0.0f },
+                  [&](juce::Graphics& layer) { glass::drawOrb(layer, orb, colour(), true, !on); });
 
     g.setColour(juce::Colours::white);
     g.setFont(glass::boldFont(12.5f));
@@ -197,11 +200,22 @@ void DelayPage::Strip::paintHeader(juce::Graphics& g, bool on) const
                juce::Justification::centredLeft, true);
 }
 
-void DelayPage::Strip::paintEchoes(juce::Graphics& g, bool on) const
+void DelayPage::Strip::paintEchoes(juce::Graphics& g, bool on)
 {
     if (echoArea.getWidth() < 21 || echoArea.getHeight() < 21)
         return;
 
+    const auto settings = owner.processor.readDelaySettings(false);
+    const auto& s = settings.slot[(size_t) slot];
+    const PageLayer::Key key { (float) echoArea.getX(), (float) echoArea.getY(), (float) echoArea.getWidth(),
+                               (float) echoArea.getHeight(), on ? 1.0f : 0.0f, s.pingPong ? 1.0f : 0.0f, s.mix,
+                               s.feedback };
+    // The bars' glow reaches 6 px beyond them.
+    echoLayer.draw(g, echoArea.expanded(8), key, [&](juce::Graphics& layer) { paintEchoBars(layer, on, s); });
+}
+
+void DelayPage::Strip::paintEchoBars(juce::Graphics& g, bool on, const rd::DelaySlotSettings& s) const
+{
     const auto area = echoArea.toFloat();
     g.setColour(juce::Colour(0x30000000u));
     g.fillRoundedRectangle(area.getX() + 2.0f, area.getY() + 2.0f, juce::jmax(area.getWidth() - 4.0f, 0.0f),
@@ -214,9 +228,6 @@ void DelayPage::Strip::paintEchoes(juce::Graphics& g, bool on) const
         g.drawText("off", echoArea, juce::Justification::centred, true);
         return;
     }
-
-    const auto settings = owner.processor.readDelaySettings(false);
-    const auto& s = settings.slot[(size_t) slot];
     if (s.mix <= 0.03f)
         return;
 

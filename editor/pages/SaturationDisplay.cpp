@@ -30,11 +30,37 @@ void SaturationPage::paint(juce::Graphics& g)
         drawHorizontalSeparator(g, bandStripArea.getY(), 0, getWidth());
     }
 
-    drawGraphArea(g, graphArea.toFloat());
-    pages::drawFrequencyGrid(g, axis(), graphArea, juce::Font(11.0f));
-
     const auto settings = processor.readSaturationSettings(false);
     const auto xo = currentCrossovers();
+    displayLayer.draw(g, graphArea, displayKey(settings, xo), [&](juce::Graphics& layer) {
+        paintDisplay(layer, settings, xo);
+    });
+
+    paintBandStrip(g);
+    paintPreview(g);
+}
+
+PageLayer::Key SaturationPage::displayKey(const rd::SatSettings& s, const SaturationCrossovers& xo) const
+{
+    PageLayer::Key key { (float) graphArea.getX(), (float) graphArea.getY(), (float) graphArea.getWidth(),
+                         (float) graphArea.getHeight(), s.on ? 1.0f : 0.0f, (float) xo.count,
+                         (float) selectedBand, (float) hoverCrossover, (float) dragCrossover };
+    key.insert(key.end(), xo.hz.begin(), xo.hz.end());
+    for (const auto& band : s.band)
+        key.insert(key.end(), { (float) band.style, band.driveDb, band.on ? 1.0f : 0.0f, band.solo ? 1.0f : 0.0f });
+    return key;
+}
+
+void SaturationPage::paintDisplay(juce::Graphics& g, const rd::SatSettings& settings,
+                                  const SaturationCrossovers& xo)
+{
+    // The gradient, vignette and grid change only with the size.
+    backgroundLayer.draw(g, graphArea, { (float) graphArea.getX(), (float) graphArea.getY(),
+                                         (float) graphArea.getWidth(), (float) graphArea.getHeight() },
+                         [this](juce::Graphics& layer) {
+                             drawGraphArea(layer, graphArea.toFloat());
+                             pages::drawFrequencyGrid(layer, axis(), graphArea, juce::Font(11.0f));
+                         });
     paintColumns(g, settings, xo);
     paintHandles(g, xo);
 
@@ -47,9 +73,6 @@ void SaturationPage::paint(juce::Graphics& g)
         g.drawText("Saturation is off. Click \"Saturation\" above to turn it on.", graphArea,
                    juce::Justification::centred, true);
     }
-
-    paintBandStrip(g);
-    paintPreview(g);
 }
 
 void SaturationPage::paintColumns(juce::Graphics& g, const rd::SatSettings& s, const SaturationCrossovers& xo) const

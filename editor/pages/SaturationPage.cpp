@@ -233,12 +233,20 @@ void SaturationPage::timerCallback()
     if (reselect.isDue(*this) && selectedBand > n)
         selectBand(n);
 
+    for (const auto& area : liveRegion())
+        repaint(area);
+}
+
+juce::RectangleList<int> SaturationPage::liveRegion() const
+{
+    juce::RectangleList<int> region;
     for (const auto area : { graphArea, previewArea })
     {
         const auto visible = area.getIntersection(getLocalBounds());
         if (!visible.isEmpty())
-            repaint(visible);
+            region.addWithoutMerging(visible);
     }
+    return region;
 }
 
 void SaturationPage::resized()

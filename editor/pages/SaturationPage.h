@@ -2,6 +2,7 @@
 
 #include "editor/pages/FrequencyAxis.h"
 #include "editor/pages/ModulePage.h"
+#include "editor/pages/PageLayer.h"
 #include "editor/pages/SaturationCrossovers.h"
 
 #include <array>
@@ -34,6 +35,9 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+
+    // What the timer repaints: the display and the curve preview.
+    juce::RectangleList<int> liveRegion() const;
 
     // The crossovers as shown, at the processor's current rate.
     SaturationCrossovers currentCrossovers() const;
@@ -73,6 +77,9 @@ private:
     // The band whose column holds x.
     int bandAtX(float x) const;
 
+    // The display (graph area) is drawn from a layer while nothing it shows changes.
+    PageLayer::Key displayKey(const rd::SatSettings& s, const SaturationCrossovers& xo) const;
+    void paintDisplay(juce::Graphics& g, const rd::SatSettings& settings, const SaturationCrossovers& xo);
     void paintColumns(juce::Graphics& g, const rd::SatSettings& s, const SaturationCrossovers& xo) const;
     void paintHandles(juce::Graphics& g, const SaturationCrossovers& xo) const;
     void paintBandStrip(juce::Graphics& g) const;
@@ -84,6 +91,7 @@ private:
     // A band count lowered below the selected band while a knob of that band
     // was held: the strip moves to the new last band once the button is up.
     pages::DeferredRebind reselect;
+    PageLayer backgroundLayer { true }, displayLayer { true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SaturationPage)
 };
