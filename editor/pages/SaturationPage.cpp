@@ -205,6 +205,9 @@ void SaturationPage::showStyleMenu(int band)
     const int current = raw != nullptr ? (int) raw->load() : -1;
 
     juce::PopupMenu menu;
+    // A menu shown at the mouse position has no target component to take the
+    // editor's look from.
+    menu.setLookAndFeel(&getLookAndFeel());
     menu.addSectionHeader("Band " + juce::String(band + 1) + " style");
     for (int k = 0; k < rd::saturationStyles.size(); ++k)
         menu.addItem(k + 1, rd::saturationStyles[k], true, k == current);
