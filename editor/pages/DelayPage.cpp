@@ -152,16 +152,16 @@ void DelayPage::timerCallback()
 juce::RectangleList<int> DelayPage::liveRegion() const
 {
     juce::RectangleList<int> region;
-    region.addWithoutMerging(mapArea);
+    region.add(mapArea);
     const auto shown = viewport.getBounds();
     for (const auto& strip : strips)
     {
         if (strip->getWidth() > 0 && strip->getHeight() > 0)
         {
             const auto header = juce::Rectangle<int>(strip->getWidth(), juce::jmin(strip->getHeight(), 44));
-            region.addWithoutMerging(getLocalArea(strip.get(), header).getIntersection(shown));
+            region.add(getLocalArea(strip.get(), header).getIntersection(shown));
         }
-        region.addWithoutMerging(getLocalArea(strip.get(), strip->echoArea).getIntersection(shown));
+        region.add(getLocalArea(strip.get(), strip->echoArea).getIntersection(shown));
     }
     return region;
 }
