@@ -265,6 +265,16 @@ TEST_F(SaturationPageTest, RightClickOnAHandleDragsAndOpensNoMenu)
     EXPECT_EQ(heard(host, "sat_x1"), "bce");
 }
 
+TEST_F(SaturationPageTest, ClosingTheEditorDuringACrossoverDragClosesItsGesture)
+{
+    useBands(2, { 500.0f });
+    HostRecorder host(processor);
+    page.mouseDown(mouse(at(500.0)));
+    page.mouseDrag(mouse(at(700.0)));
+    editor.reset();
+    EXPECT_EQ(heard(host, "sat_x1"), "bce");
+}
+
 TEST_F(SaturationPageTest, LoweringTheBandCountMovesTheStripWithinOneTick)
 {
     useBands(6);

@@ -227,8 +227,7 @@ void SaturationPage::showStyleMenu(int band)
 
 void SaturationPage::timerCallback()
 {
-    const auto* bands = apvts.getRawParameterValue("sat_bands");
-    const int n = bands != nullptr ? (int) bands->load() : 0;
+    const int n = (int) processor.satParams[rd::SatCol::bands]->load(std::memory_order_relaxed);
     if (selectedBand > n)
         reselect.request();
     // Rebinding while a knob of the band is held would cut its drag short and
