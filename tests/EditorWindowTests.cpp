@@ -359,7 +359,12 @@ TEST_F(EditorWindow, RendersItsHeaderAndContent)
         editor->showPage(page);
         const auto pageImage = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
         EXPECT_EQ(pageImage.getPixelAt(1, 39), lineLeft) << page;
-        EXPECT_NE(pageImage.getPixelAt(640, 100), image.getPixelAt(640, 100)) << page;
+        // Pages share the graph-area look with the EQ graph, so one probe
+        // can land where both paint the same gradient: look down the middle.
+        bool differs = false;
+        for (int y = 60; y < 740 && !differs; y += 20)
+            differs = pageImage.getPixelAt(640, y) != image.getPixelAt(640, y);
+        EXPECT_TRUE(differs) << page;
     }
 }
 

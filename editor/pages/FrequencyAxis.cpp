@@ -1,0 +1,25 @@
+#include "editor/pages/FrequencyAxis.h"
+
+namespace pages
+{
+void drawFrequencyGrid(juce::Graphics& g, const FrequencyAxis& axis, juce::Rectangle<int> area,
+                       const juce::Font& font)
+{
+    static constexpr int gridHz[] = { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 };
+
+    g.setFont(font);
+    for (const int hz : gridHz)
+    {
+        const float x = axis.x(hz);
+        if (area.getHeight() > 0)
+        {
+            g.setColour(juce::Colour(0x14ffffffu));
+            g.fillRect((float) (int) x, (float) area.getY(), 1.0f, (float) area.getHeight());
+        }
+        const auto label = hz >= 1000 ? juce::String(hz / 1000) + "k" : juce::String(hz);
+        g.setColour(juce::Colour(0x66ffffffu));
+        g.drawText(label, juce::Rectangle<float>(x + 3.0f, (float) area.getBottom() - 16.0f, 40.0f, 14.0f),
+                   juce::Justification::centredLeft, true);
+    }
+}
+} // namespace pages
