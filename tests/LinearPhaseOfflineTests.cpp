@@ -177,7 +177,7 @@ TEST_P(LinearPhaseOfflineRender, EqualsTheSettledRealtimeRenderFromTheFirstSampl
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryResolution, LinearPhaseOfflineRender,
+INSTANTIATE_TEST_SUITE_P(LinearPhaseAtEveryResolution, LinearPhaseOfflineRender,
                          testing::Combine(testing::Values(44100.0, 96000.0), testing::Range(0, 4)),
                          [](const testing::TestParamInfo<LinearPhaseOfflineRender::ParamType>& info) {
                              return std::to_string((int) std::get<0>(info.param)) + "Hz_Resolution"
