@@ -221,9 +221,15 @@ void LinearPhaseEq::prepare(double sampleRate, int numChannels)
     kernelStates[0].store(kernelPlaying);
     convolver.offerKernel(kernels[0].get());
 
+    startupDelayPlaying = true;
+
     workBuffer.setSize(2, subBlockSize, false, false, true);
     workBuffer.clear();
     signature.clear();
+
+    const double rate = isUsableRate(sampleRate) ? sampleRate : 44100.0;
+    offlinePaceSamples = juce::jmax(1, static_cast<int>(std::ceil(pollIntervalMs * 0.001 * rate)));
+    samplesSinceOfflineDesign = offlinePaceSamples;
 
     startThread(juce::Thread::Priority::low);
 }
@@ -260,7 +266,7 @@ int LinearPhaseEq::indexOf(const ConvolutionKernel* kernel) const noexcept
     return -1;
 }
 
-void LinearPhaseEq::collectNewDesign() noexcept
+void LinearPhaseEq::collectNewDesign(MatrixConvolver::Entry entry) noexcept
 {
     for (int i = 0; i < poolSize; ++i)
     {
@@ -268,7 +274,8 @@ void LinearPhaseEq::collectNewDesign() noexcept
         if (state.load(std::memory_order_acquire) == kernelPublished)
         {
             state.store(kernelPlaying, std::memory_order_relaxed);
-            convolver.offerKernel(kernels[static_cast<size_t>(i)].get());
+            convolver.offerKernel(kernels[static_cast<size_t>(i)].get(), entry);
+            startupDelayPlaying = false;
             return;
         }
     }
@@ -309,6 +316,27 @@ void LinearPhaseEq::process(float* const* channels, int numChannels, int numSamp
     }
 
     releaseRetiredKernels();
+    samplesSinceOfflineDesign = juce::jmin(offlinePaceSamples, samplesSinceOfflineDesign + numSamples);
+}
+
+void LinearPhaseEq::bringUpToDate()
+{
+    if (builder == nullptr || snapshotProvider == nullptr)
+        return;
+
+    // Waits for a design the designer is making, then takes it.
+    const std::lock_guard<std::mutex> lock(designLock);
+    const auto entry = startupDelayPlaying ? MatrixConvolver::Entry::atOnce : MatrixConvolver::Entry::crossfade;
+    collectNewDesign(entry);
+
+    if (samplesSinceOfflineDesign < offlinePaceSamples)
+        return;
+
+    if (designIfChanged(false))
+    {
+        collectNewDesign(entry);
+        samplesSinceOfflineDesign = 0;
+    }
 }
 
 void LinearPhaseEq::run()
@@ -324,6 +352,12 @@ void LinearPhaseEq::run()
 
 void LinearPhaseEq::pollOnce()
 {
+    const std::lock_guard<std::mutex> lock(designLock);
+    designIfChanged(true);
+}
+
+bool LinearPhaseEq::designIfChanged(bool onDesignerThread)
+{
     // The audio thread has not taken the last design yet. Designing now would
     // be wasted: the next poll after it is taken sees fresher settings.
     int freeIndex = -1;
@@ -331,30 +365,32 @@ void LinearPhaseEq::pollOnce()
     {
         const int state = kernelStates[static_cast<size_t>(i)].load(std::memory_order_acquire);
         if (state == kernelPublished)
-            return;
+            return false;
         if (state == kernelFree && freeIndex < 0)
             freeIndex = i;
     }
 
     if (freeIndex < 0)
-        return;
+        return false;
 
     const EqSnapshot snapshot = snapshotProvider();
     const int firLength = firLengthForResolution(resolution.load());
     std::vector<double> sig = makeSignature(snapshot, firLength);
 
     if (sameSignature(sig, signature) || ! isUsableRate(snapshot.sampleRate))
-        return;
+        return false;
 
-    if (! designInto(snapshot, firLength, *kernels[static_cast<size_t>(freeIndex)]))
-        return;
+    if (! designInto(snapshot, firLength, *kernels[static_cast<size_t>(freeIndex)], onDesignerThread))
+        return false;
 
     kernelStates[static_cast<size_t>(freeIndex)].store(kernelPublished, std::memory_order_release);
     signature = std::move(sig);
     designCount.fetch_add(1);
+    return true;
 }
 
-bool LinearPhaseEq::designInto(const EqSnapshot& snapshot, int firLength, ConvolutionKernel& destination)
+bool LinearPhaseEq::designInto(const EqSnapshot& snapshot, int firLength, ConvolutionKernel& destination,
+                               bool onDesignerThread)
 {
     const LinearPhaseMatrix matrix = designLinearPhaseMatrix(snapshot, firLength);
 
@@ -365,7 +401,7 @@ bool LinearPhaseEq::designInto(const EqSnapshot& snapshot, int firLength, Convol
     for (size_t path = 0; path < 4; ++path)
     {
         // Give a stop request priority over a design nobody will hear.
-        if (threadShouldExit())
+        if (onDesignerThread && threadShouldExit())
             return false;
 
         const auto& response = matrix[path];

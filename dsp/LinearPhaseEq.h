@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace rd
@@ -36,11 +37,12 @@ std::vector<float> designLinearPhaseFir(const std::vector<double>& magnitude, in
 //
 // Threads:
 //  - host thread (while no audio runs): setSnapshotProvider, prepare, stop;
-//  - audio thread: setEnabled, setResolution, reset, process, getLatency;
+//  - audio thread: setEnabled, setResolution, reset, process, getLatency,
+//    and bringUpToDate while the host renders offline;
 //  - designer thread: run.
 // A finished design travels from the designer to the audio thread as a
-// transformed kernel from a fixed pool (see KernelPool below), so the audio
-// thread never allocates, frees or transforms a response.
+// transformed kernel from a fixed pool (see KernelPool below), so in real
+// time the audio thread never allocates, frees, transforms or waits.
 class LinearPhaseEq : public juce::Thread
 {
 public:
@@ -89,6 +91,17 @@ public:
     // channel and beyond are not touched). Picks up a finished design first.
     void process(float* const* channels, int numChannels, int numSamples) noexcept;
 
+    // Audio thread, only while the host renders offline: a render runs faster
+    // than the designer polls, so before each block the responses are made to
+    // match the current settings here, waiting for a design the designer has
+    // begun or designing on the calling thread. It may lock, wait and
+    // allocate, so it is never called in real time. While nothing designed has
+    // played yet, the design takes over from the start-up delay at once;
+    // later ones crossfade as in real time. It designs at most once per poll
+    // interval of rendered audio, the designer's own pace, so bands that move
+    // all the time (modulation, dynamics) cost no more than in real time.
+    void bringUpToDate();
+
     // Audio thread. Half the current FIR length.
     int getLatency() const noexcept;
 
@@ -117,15 +130,21 @@ private:
     static constexpr int poolSize = 5;
 
     void pollOnce();
-    bool designInto(const EqSnapshot& snapshot, int firLength, ConvolutionKernel& destination);
-    void collectNewDesign() noexcept;
+    // Publishes a design when the snapshot differs from the last one designed;
+    // true when it did. Call with designLock held.
+    bool designIfChanged(bool onDesignerThread);
+    bool designInto(const EqSnapshot& snapshot, int firLength, ConvolutionKernel& destination, bool onDesignerThread);
+    void collectNewDesign(MatrixConvolver::Entry entry = MatrixConvolver::Entry::crossfade) noexcept;
     void releaseRetiredKernels() noexcept;
     int indexOf(const ConvolutionKernel* kernel) const noexcept;
 
     MatrixConvolver convolver;
     std::array<std::unique_ptr<ConvolutionKernel>, poolSize> kernels;
     std::array<std::atomic<int>, poolSize> kernelStates {};
-    std::unique_ptr<KernelBuilder> builder; // the designer's; prepare() makes it before the designer starts
+    std::unique_ptr<KernelBuilder> builder; // prepare() makes it before the designer starts
+    // Held by whoever designs (the designer, or the audio thread while
+    // rendering offline): it guards the builder and the signature.
+    std::mutex designLock;
     juce::AudioBuffer<float> workBuffer;
     SnapshotProvider snapshotProvider;
     std::atomic<bool> enabled { false };
@@ -133,6 +152,11 @@ private:
     std::vector<double> signature;
     std::atomic<int> designCount { 0 };
     int preparedChannels = 0;
+
+    // Audio thread only.
+    bool startupDelayPlaying = false;
+    int offlinePaceSamples = 1;
+    int samplesSinceOfflineDesign = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LinearPhaseEq)
 };

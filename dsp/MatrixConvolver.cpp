@@ -196,7 +196,7 @@ void MatrixConvolver::reset() noexcept
     clearHistory();
 }
 
-void MatrixConvolver::offerKernel(const ConvolutionKernel* kernel) noexcept
+void MatrixConvolver::offerKernel(const ConvolutionKernel* kernel, Entry entry) noexcept
 {
     jassert(kernel != nullptr);
 
@@ -211,6 +211,7 @@ void MatrixConvolver::offerKernel(const ConvolutionKernel* kernel) noexcept
 
     retire(pending);
     pending = kernel;
+    pendingEntry = entry;
 }
 
 const ConvolutionKernel* MatrixConvolver::takeRetired() noexcept
@@ -525,6 +526,9 @@ void MatrixConvolver::completeBlocks() noexcept
         std::array<bool, PartitionLayout::maxLevels> everyLevel {};
         everyLevel.fill(true);
         updateSlot(slots[static_cast<size_t>(1 - current)], everyLevel);
+
+        if (pendingEntry == Entry::atOnce)
+            finishFade();
     }
 }
 

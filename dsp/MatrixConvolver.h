@@ -25,9 +25,11 @@ namespace rd
 // until takeRetired() hands it back. One of the same length as the playing
 // kernel crossfades in from one of the next two 64-sample steps, exact over
 // the whole input history from its first sample; one of another length
-// replaces it at once and starts from silence. A kernel offered while
-// another still waits its turn replaces the waiting one, so the newest
-// always wins and offers never queue up.
+// replaces it at once and starts from silence. A kernel offered to take
+// over at once comes in like a crossfading one, at the same step, but with
+// no fade: from that step on it alone plays, still exact over the whole
+// history. A kernel offered while another still waits its turn replaces the
+// waiting one, so the newest always wins and offers never queue up.
 //
 // prepare() runs while no audio runs; everything else on the audio thread,
 // where nothing allocates.
@@ -45,7 +47,13 @@ public:
     // the new kernel playing.
     void reset() noexcept;
 
-    void offerKernel(const ConvolutionKernel* kernel) noexcept;
+    enum class Entry
+    {
+        crossfade,
+        atOnce
+    };
+
+    void offerKernel(const ConvolutionKernel* kernel, Entry entry = Entry::crossfade) noexcept;
 
     // A kernel no longer read, or null. Call after every offerKernel(),
     // process() and reset().
@@ -126,6 +134,7 @@ private:
     int fadePosition = 0;
     int fadeLength = 1;
     const ConvolutionKernel* pending = nullptr;
+    Entry pendingEntry = Entry::crossfade;
     // At most three between two takeRetired() rounds: a waiting kernel
     // replaced, and both kernels of a crossfade cut short by a new length.
     std::array<const ConvolutionKernel*, 4> retired {};

@@ -50,6 +50,8 @@ void ResonidaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamp
     outputGain.setCurrentAndTargetValue(decibelsToGainOrZero(rd::valueOf(outputParam)));
 
     prepareBypass(sampleRate);
+
+    announceParameterValuesToLv2Host();
 }
 
 void ResonidaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -72,6 +72,11 @@ void ResonidaProcessor::handleEqMode(BlockContext& block)
 
     activeEqEngine().updateBands();
 
+    // An offline render outruns the designer's polling: without this, a
+    // bounce would play the old responses for as long as the designer lags.
+    if (mode == linearPhase && isNonRealtime())
+        linearPhaseEq.bringUpToDate();
+
     const bool anySpectral = rd::SpectralDynamics::readBands(
         bandParams, rd::valueOf(gainScaleParam), [this](int target, float plain) { return modulated(target, plain); },
         spectralBands);

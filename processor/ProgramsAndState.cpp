@@ -135,6 +135,8 @@ void ResonidaProcessor::setCurrentProgram(int index)
     // Hosts re-send the current program; that must not undo the user's edits.
     if (index != currentProgram.load())
         loadPreset(index);
+
+    announceParameterValuesToLv2Host();
 }
 
 const juce::String ResonidaProcessor::getProgramName(int index)
@@ -210,4 +212,5 @@ void ResonidaProcessor::setStateInformation(const void* data, int sizeInBytes)
         }
     }
     stateChanges.fetch_add(1);
+    announceParameterValuesToLv2Host();
 }

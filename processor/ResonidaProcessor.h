@@ -67,6 +67,11 @@ public:
     // is already current).
     void loadPreset(int index);
 
+    // Loaded as LV2, tells the host every parameter's current value by
+    // notifying the parameters' listeners, the framework's wrapper among them;
+    // elsewhere does nothing. Host or message thread, never the audio thread.
+    void announceParameterValuesToLv2Host();
+
     // A band as stored in its parameters: no modulation, no live dynamic gain,
     // no gain scale. Reads the cached pointers without a lock; band is 0..23.
     rd::BandSettings getBandSettings(int band) const;

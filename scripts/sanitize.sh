@@ -26,7 +26,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_stri
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 
-args=(--test-dir "$build" --output-on-failure --parallel "$(nproc)")
+args=(--test-dir "$build" --output-on-failure --parallel "${RESONIDA_JOBS:-$(nproc)}")
 if [ -n "$regex" ]; then
     args+=(-R "$regex")
 fi

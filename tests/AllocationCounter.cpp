@@ -7,8 +7,14 @@
 #include <new>
 
 #if defined(__GLIBC__)
+    #include <dlfcn.h>
     #include <malloc.h>
+    #include <pthread.h>
+    #include <semaphore.h>
+    #include <time.h>
     #include <unistd.h>
+
+    #include <atomic>
 #endif
 
 // Sanitizer runtimes own the allocator; replacing it would switch off their
@@ -27,6 +33,8 @@ namespace
 thread_local int armedDepth = 0;
 thread_local long allocationCount = 0;
 thread_local long freeCount = 0;
+thread_local long lockCount = 0;
+thread_local long waitCount = 0;
 
 inline void noteAllocation() noexcept
 {
@@ -39,13 +47,25 @@ inline void noteFree(const volatile void* p) noexcept
     if (p != nullptr && armedDepth > 0)
         ++freeCount;
 }
+
+[[maybe_unused]] inline void noteLock() noexcept
+{
+    if (armedDepth > 0)
+        ++lockCount;
+}
+
+[[maybe_unused]] inline void noteWait() noexcept
+{
+    if (armedDepth > 0)
+        ++waitCount;
+}
 } // namespace
 
 namespace alloccount
 {
 ScopedAllocationCheck::ScopedAllocationCheck() noexcept
 {
-    atStart = { allocationCount, freeCount };
+    atStart = { allocationCount, freeCount, lockCount, waitCount };
     ++armedDepth;
 }
 
@@ -56,7 +76,8 @@ ScopedAllocationCheck::~ScopedAllocationCheck() noexcept
 
 Counts ScopedAllocationCheck::counts() const noexcept
 {
-    return { allocationCount - atStart.allocations, freeCount - atStart.frees };
+    return { allocationCount - atStart.allocations, freeCount - atStart.frees, lockCount - atStart.locks,
+             waitCount - atStart.waits };
 }
 } // namespace alloccount
 
@@ -74,6 +95,7 @@ const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onMalloc, 
 } // namespace
 
 bool alloccount::seesAllAllocationRoutes() noexcept { return hooksInstalled; }
+bool alloccount::seesLocksAndWaits() noexcept { return false; }
 
 #elif defined(__GLIBC__)
 
@@ -164,6 +186,90 @@ void* pvalloc(std::size_t size) noexcept
 
 bool alloccount::seesAllAllocationRoutes() noexcept { return true; }
 
+// The lock and wait calls are replaced too: each one is counted and passed on
+// to glibc's own. Code in this program and every library it loads (the C++
+// runtime's mutexes and condition variables among them) comes through here.
+namespace
+{
+// Resolved on first use, which may come before static initialisation; the
+// look-up neither locks through these functions nor needs them.
+template <typename Function>
+Function nextDefinition(std::atomic<void*>& cache, const char* name, const char* version = nullptr) noexcept
+{
+    void* p = cache.load(std::memory_order_relaxed);
+    if (p == nullptr)
+    {
+        p = version != nullptr ? dlvsym(RTLD_NEXT, name, version) : nullptr;
+        if (p == nullptr)
+            p = dlsym(RTLD_NEXT, name);
+        cache.store(p, std::memory_order_relaxed);
+    }
+    Function f;
+    std::memcpy(&f, &p, sizeof f);
+    return f;
+}
+} // namespace
+
+#define RESONIDA_FORWARD(kind, name, version, signature, ...)                                          \
+    {                                                                                                  \
+        note##kind();                                                                                  \
+        static std::atomic<void*> next { nullptr };                                                    \
+        return nextDefinition<signature>(next, #name, version)(__VA_ARGS__);                           \
+    }
+
+extern "C"
+{
+int pthread_mutex_lock(pthread_mutex_t* m) noexcept
+    RESONIDA_FORWARD(Lock, pthread_mutex_lock, nullptr, int (*)(pthread_mutex_t*), m)
+
+int pthread_mutex_trylock(pthread_mutex_t* m) noexcept
+    RESONIDA_FORWARD(Lock, pthread_mutex_trylock, nullptr, int (*)(pthread_mutex_t*), m)
+
+int pthread_mutex_timedlock(pthread_mutex_t* m, const struct timespec* t) noexcept
+    RESONIDA_FORWARD(Lock, pthread_mutex_timedlock, nullptr, int (*)(pthread_mutex_t*, const struct timespec*), m, t)
+
+int pthread_mutex_clocklock(pthread_mutex_t* m, clockid_t c, const struct timespec* t) noexcept
+    RESONIDA_FORWARD(Lock, pthread_mutex_clocklock, nullptr,
+                     int (*)(pthread_mutex_t*, clockid_t, const struct timespec*), m, c, t)
+
+int pthread_rwlock_rdlock(pthread_rwlock_t* l) noexcept
+    RESONIDA_FORWARD(Lock, pthread_rwlock_rdlock, nullptr, int (*)(pthread_rwlock_t*), l)
+
+int pthread_rwlock_wrlock(pthread_rwlock_t* l) noexcept
+    RESONIDA_FORWARD(Lock, pthread_rwlock_wrlock, nullptr, int (*)(pthread_rwlock_t*), l)
+
+// The two condition-variable waits also exist in an old ABI; the current one
+// is asked for by version.
+int pthread_cond_wait(pthread_cond_t* c, pthread_mutex_t* m)
+    RESONIDA_FORWARD(Wait, pthread_cond_wait, "GLIBC_2.3.2", int (*)(pthread_cond_t*, pthread_mutex_t*), c, m)
+
+int pthread_cond_timedwait(pthread_cond_t* c, pthread_mutex_t* m, const struct timespec* t)
+    RESONIDA_FORWARD(Wait, pthread_cond_timedwait, "GLIBC_2.3.2",
+                     int (*)(pthread_cond_t*, pthread_mutex_t*, const struct timespec*), c, m, t)
+
+int pthread_cond_clockwait(pthread_cond_t* c, pthread_mutex_t* m, clockid_t k, const struct timespec* t)
+    RESONIDA_FORWARD(Wait, pthread_cond_clockwait, nullptr,
+                     int (*)(pthread_cond_t*, pthread_mutex_t*, clockid_t, const struct timespec*), c, m, k, t)
+
+int sem_wait(sem_t* s) RESONIDA_FORWARD(Wait, sem_wait, nullptr, int (*)(sem_t*), s)
+
+int sem_timedwait(sem_t* s, const struct timespec* t)
+    RESONIDA_FORWARD(Wait, sem_timedwait, nullptr, int (*)(sem_t*, const struct timespec*), s, t)
+
+int nanosleep(const struct timespec* t, struct timespec* rest)
+    RESONIDA_FORWARD(Wait, nanosleep, nullptr, int (*)(const struct timespec*, struct timespec*), t, rest)
+
+int clock_nanosleep(clockid_t c, int flags, const struct timespec* t, struct timespec* rest)
+    RESONIDA_FORWARD(Wait, clock_nanosleep, nullptr, int (*)(clockid_t, int, const struct timespec*, struct timespec*),
+                     c, flags, t, rest)
+
+int usleep(useconds_t us) RESONIDA_FORWARD(Wait, usleep, nullptr, int (*)(useconds_t), us)
+}
+
+#undef RESONIDA_FORWARD
+
+bool alloccount::seesLocksAndWaits() noexcept { return true; }
+
 #else
 
 // Elsewhere only the C++ allocation functions are replaced.
@@ -215,5 +321,6 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(
 void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 
 bool alloccount::seesAllAllocationRoutes() noexcept { return false; }
+bool alloccount::seesLocksAndWaits() noexcept { return false; }
 
 #endif

@@ -1,14 +1,17 @@
 #pragma once
 
-// Counts heap allocations and frees made by the calling thread while a
+// Counts heap allocations and frees, and lock and wait calls (mutexes,
+// condition variables, semaphores, sleeps), made by the calling thread while a
 // ScopedAllocationCheck is alive on it. Other threads (the linear-phase
-// designer, the message thread) may allocate freely at the same time.
+// designer, the message thread) may allocate, lock and wait freely meanwhile.
 namespace alloccount
 {
 struct Counts
 {
     long allocations = 0;
     long frees = 0;
+    long locks = 0;
+    long waits = 0;
 };
 
 class ScopedAllocationCheck
@@ -29,4 +32,8 @@ private:
 // True when every allocation route (operator new, malloc and friends) is seen;
 // false where only some are (then the tests still run but catch less).
 bool seesAllAllocationRoutes() noexcept;
+
+// True where lock and wait calls are counted (glibc without a sanitizer, whose
+// runtime intercepts them itself); elsewhere they always count zero.
+bool seesLocksAndWaits() noexcept;
 } // namespace alloccount

@@ -1,6 +1,9 @@
 #include "EditorTestSupport.h"
 
 #include "editor/GlassFonts.h"
+#include "parameters/ParamIds.h"
+
+#include <chrono>
 
 #include <atomic>
 #include <thread>
@@ -467,4 +470,70 @@ TEST(EditorLifetime, OpeningAndClosingWhileAudioRunsLeavesNothingBehind)
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), desktopWindows);
     EXPECT_EQ(glass::boldFont(12.0f).getTypefacePtr().get(), typeface);
+}
+
+// The editor reads what the audio thread publishes (the auto-gain offset, the
+// analyzer feeds, the spectral and dynamic state, the display copy of the
+// modulation) while blocks run on another thread; under ThreadSanitizer this
+// is where an unsynchronised read shows.
+TEST(EditorLifetime, AnOpenEditorFollowsWhatTheAudioThreadPublishesWhileItRuns)
+{
+    ResonidaProcessor processor;
+    harness::prepare(processor, 48000.0, 256);
+    auto set = [&processor](const juce::String& id, float value) { harness::setPlain(processor.apvts, id, value); };
+    set("analyzer", 1.0f);
+    set("auto_gain", 1.0f);
+    set("eq_mode", 2.0f);
+    set(rd::bandParamID(0, "used"), 1.0f);
+    set(rd::bandParamID(0, "gain"), 6.0f);
+    set(rd::bandParamID(1, "used"), 1.0f);
+    set(rd::bandParamID(1, "freq"), 3000.0f);
+    set(rd::bandParamID(1, "gain"), -6.0f);
+    set(rd::bandParamID(1, "dyn"), 1.0f);
+    set(rd::bandParamID(1, "spec"), 1.0f);
+    set(rd::bandParamID(1, "thresh"), -50.0f);
+
+    std::atomic<bool> running { true };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        juce::Random random(23);
+        while (running.load())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample(ch, i, random.nextFloat() * 0.5f - 0.25f);
+            processor.processBlock(buffer, midi);
+        }
+    });
+
+    bool offsetShown = false, spectrumShown = false, spectralShown = false;
+    {
+        std::unique_ptr<ResonidaEditor> editor(static_cast<ResonidaEditor*>(processor.createEditorIfNeeded()));
+        ASSERT_NE(editor, nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int tick = 0; std::chrono::steady_clock::now() < deadline; ++tick)
+        {
+            editor->timerCallback();
+            editor->eqGraph.timerCallback();
+            if (tick % 10 == 0)
+                (void) editor->createComponentSnapshot(editor->getLocalBounds(), true, 0.25f);
+            editortest::pumpMessages();
+
+            offsetShown = offsetShown || editor->autoGainReadout.getText().startsWith("-");
+            spectrumShown = spectrumShown || ! editor->eqGraph.preparedScene().outputSpectrum.isEmpty();
+            spectralShown = spectralShown || editor->eqGraph.preparedScene().spectralOn;
+            if (offsetShown && spectrumShown && spectralShown && tick >= 50)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    running.store(false);
+    audio.join();
+    editortest::pumpMessages();
+
+    EXPECT_TRUE(offsetShown) << "the auto-gain offset never reached the read-out";
+    EXPECT_TRUE(spectrumShown) << "the output analyzer never showed";
+    EXPECT_TRUE(spectralShown) << "the spectral band never showed as active";
 }

@@ -314,6 +314,53 @@ TEST(MatrixConvolver, SameLengthKernelCrossfadesAndThenPlaysWithTheWholeHistory)
     }
 }
 
+TEST(MatrixConvolver, KernelOfferedAtOnceTakesOverWithoutAFadeAndWithTheWholeHistory)
+{
+    constexpr int length = 4096;
+    KernelSource source(length);
+    const auto tapsA = makeTaps(length, 31u), tapsB = makeTaps(length, 41u);
+    const auto* kernelA = source.make(tapsA, length);
+    const auto* kernelB = source.make(tapsB, length);
+
+    rd::MatrixConvolver convolver;
+    convolver.prepare(length, 2, 1000);
+    convolver.offerKernel(kernelA);
+
+    const size_t total = 14000;
+    const std::array<std::vector<float>, 2> in { noise(total, 3u), noise(total, 4u) };
+    const auto withA = expectedOutputs(in, tapsA, 2);
+    const auto withB = expectedOutputs(in, tapsB, 2);
+
+    std::array<std::vector<float>, 2> out { std::vector<float>(total), std::vector<float>(total) };
+    size_t takenOver = 0;
+    for (size_t start = 0; start < total; start += 37)
+    {
+        const int n = static_cast<int>(std::min<size_t>(37, total - start));
+        if (start >= 6000 && start < 6037)
+            convolver.offerKernel(kernelB, rd::MatrixConvolver::Entry::atOnce);
+
+        const float* inputs[] = { in[0].data() + start, in[1].data() + start };
+        float* outputs[] = { out[0].data() + start, out[1].data() + start };
+        convolver.process(inputs, outputs, 2, n);
+
+        if (const auto* retired = convolver.takeRetired())
+        {
+            EXPECT_EQ(retired, kernelA);
+            EXPECT_EQ(convolver.getKernel(), kernelB);
+            takenOver = start + static_cast<size_t>(n); // the step boundary lies inside this block
+        }
+    }
+
+    ASSERT_GT(takenOver, 0u) << "the new kernel never took over";
+    EXPECT_LE(takenOver - 6000, static_cast<size_t>(2 * 64 + 2 * 37)) << "takes over within two 64-sample steps";
+    for (size_t o = 0; o < 2; ++o)
+    {
+        const std::vector<float> before(out[o].begin(), out[o].begin() + 6000);
+        EXPECT_LT(worstError(before, withA[o]), 2e-4) << "output " << o;
+        EXPECT_LT(worstError(out[o], withB[o], takenOver), 2e-4) << "output " << o;
+    }
+}
+
 TEST(MatrixConvolver, NewLengthOrResetStartsFromSilence)
 {
     KernelSource source(4096);

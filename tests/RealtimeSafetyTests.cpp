@@ -2,13 +2,17 @@
 #include "ProcessorHarness.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <thread>
 
-// The audio thread must never allocate or free, whatever the host does: any
-// block size up to the prepared maximum, changing sizes, mono or stereo, a
-// sidechain or none, every factory program, every parameter automated at once,
-// and host bypass switched in and out. Output must stay finite throughout.
+// The audio thread must never allocate or free, lock or wait, whatever the
+// host does: any block size up to the prepared maximum, changing sizes, mono
+// or stereo, a sidechain or none, every factory program, every parameter
+// automated at once, and host bypass switched in and out. Output must stay
+// finite throughout.
 
 namespace
 {
@@ -123,6 +127,7 @@ public:
     void expectClean() const
     {
         EXPECT_EQ(blocksThatAllocated, 0) << "blocks in which the audio thread allocated or freed memory";
+        EXPECT_EQ(blocksThatLockedOrWaited, 0) << "blocks in which the audio thread locked or waited";
         EXPECT_EQ(blocksWithNonFiniteOutput, 0) << "blocks with non-finite output";
         EXPECT_GT(blocksProcessed, 0);
     }
@@ -155,6 +160,9 @@ private:
         if (counts.allocations != 0 || counts.frees != 0)
             report(blocksThatAllocated, n,
                    std::to_string(counts.allocations) + " allocations and " + std::to_string(counts.frees) + " frees");
+        if (counts.locks != 0 || counts.waits != 0)
+            report(blocksThatLockedOrWaited, n,
+                   std::to_string(counts.locks) + " locks and " + std::to_string(counts.waits) + " waits");
         if (!allFinite(view, layout.channels, n))
             report(blocksWithNonFiniteOutput, n, "non-finite output");
 
@@ -178,6 +186,7 @@ private:
     harness::FixedPlayHead playHead;
     int blocksProcessed = 0;
     int blocksThatAllocated = 0;
+    int blocksThatLockedOrWaited = 0;
     int blocksWithNonFiniteOutput = 0;
 };
 
@@ -239,6 +248,55 @@ TEST(RealtimeSafety, AllocationCounterSeesAllocationsOnTheCheckedThreadOnly)
     other.join();
     EXPECT_EQ(whileOtherThreadAllocates.allocations, 0);
     EXPECT_EQ(whileOtherThreadAllocates.frees, 0);
+}
+
+TEST(RealtimeSafety, LockAndWaitCounterSeesMutexesConditionVariablesAndSleepsOnTheCheckedThreadOnly)
+{
+    if (!alloccount::seesLocksAndWaits())
+        GTEST_SKIP() << "lock and wait calls are not counted in this build";
+
+    std::mutex mutex;
+    std::condition_variable condition;
+    alloccount::Counts own;
+    {
+        alloccount::ScopedAllocationCheck check;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            condition.wait_for(lock, std::chrono::microseconds(10));
+        }
+        const juce::CriticalSection section;
+        {
+            const juce::ScopedLock lock(section);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(10));
+        juce::WaitableEvent event;
+        event.wait(1);
+        own = check.counts();
+    }
+    EXPECT_GE(own.locks, 2);
+    EXPECT_GE(own.waits, 3);
+
+    std::atomic<int> stage { 0 };
+    std::thread other([&] {
+        while (stage.load() == 0)
+            std::this_thread::yield();
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(10));
+        stage = 2;
+    });
+    alloccount::Counts whileOtherThreadLocks;
+    {
+        alloccount::ScopedAllocationCheck check;
+        stage = 1;
+        while (stage.load() != 2)
+            std::this_thread::yield();
+        whileOtherThreadLocks = check.counts();
+    }
+    other.join();
+    EXPECT_EQ(whileOtherThreadLocks.locks, 0);
+    EXPECT_EQ(whileOtherThreadLocks.waits, 0);
 }
 
 //==============================================================================

@@ -6,17 +6,23 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -153,11 +159,7 @@ public:
             }
             else if (port.kind == PortKind::atomIn)
             {
-                auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(port.atom.data());
-                seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
-                seq->atom.type = urids.map(LV2_ATOM__Sequence);
-                seq->body.unit = 0;
-                seq->body.pad = 0;
+                writeInputEvents(port);
             }
             else if (port.kind == PortKind::atomOut)
             {
@@ -189,7 +191,98 @@ public:
     int maxBlock() const { return maxBlockLength; }
     LilvWorld* getWorld() const { return world.get(); }
 
+    // Sent to the plug-in as a patch:Set at the start of the next run, as a
+    // host's own control for the parameter does.
+    void queuePatchSet(const std::string& parameterUri, float value)
+    {
+        queuedSets.emplace_back(urids.map(parameterUri.c_str()), value);
+    }
+
+    // The patch:Set messages the last run wrote on the output atom port: the
+    // parameter's URI and its plain value, in the order they came.
+    std::vector<std::pair<std::string, float>> patchSetsFromLastRun()
+    {
+        std::vector<std::pair<std::string, float>> result;
+        const LV2_URID object = urids.map(LV2_ATOM__Object), blank = urids.map(LV2_ATOM__Blank);
+        const LV2_URID set = urids.map(LV2_PATCH__Set), property = urids.map(LV2_PATCH__property);
+        const LV2_URID value = urids.map(LV2_PATCH__value), urid = urids.map(LV2_ATOM__URID);
+        const LV2_URID floatType = urids.map(LV2_ATOM__Float);
+
+        for (auto* port : all(PortKind::atomOut))
+        {
+            const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(port->atom.data());
+            if (sequence->atom.type != urids.map(LV2_ATOM__Sequence))
+                continue;
+
+            LV2_ATOM_SEQUENCE_FOREACH(sequence, event)
+            {
+                if (event->body.type != object && event->body.type != blank)
+                    continue;
+                const auto* message = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+                if (message->body.otype != set)
+                    continue;
+
+                const LV2_Atom* key = nullptr;
+                const LV2_Atom* number = nullptr;
+                lv2_atom_object_get(message, property, &key, value, &number, 0);
+                if (key == nullptr || number == nullptr || key->type != urid || number->type != floatType)
+                {
+                    result.emplace_back("(malformed patch:Set)", std::nanf(""));
+                    continue;
+                }
+                const char* uri = urids.unmap(reinterpret_cast<const LV2_Atom_URID*>(key)->body);
+                result.emplace_back(uri != nullptr ? uri : "(unmapped)", reinterpret_cast<const LV2_Atom_Float*>(number)->body);
+            }
+        }
+        return result;
+    }
+
+    // The plug-in's state, as a host saves it with a session.
+    std::unique_ptr<LilvState, void (*)(LilvState*)> saveState()
+    {
+        return { lilv_state_new_from_instance(plugin, instance, &urids.mapFeature, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr),
+                 lilv_state_free };
+    }
+
+    void restoreState(const LilvState* state)
+    {
+        lilv_state_restore(state, instance, nullptr, nullptr, 0, nullptr);
+    }
+
+    // A preset from the bundle (the plug-in's programs), by URI.
+    std::unique_ptr<LilvState, void (*)(LilvState*)> loadPreset(const char* uri)
+    {
+        LilvNode* node = lilv_new_uri(world.get(), uri);
+        lilv_world_load_resource(world.get(), node);
+        LilvState* state = lilv_state_new_from_world(world.get(), &urids.mapFeature, node);
+        lilv_node_free(node);
+        return { state, lilv_state_free };
+    }
+
 private:
+    void writeInputEvents(Port& port)
+    {
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, &urids.mapFeature);
+        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(port.atom.data()), atomCapacity);
+        LV2_Atom_Forge_Frame sequence;
+        lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+        for (const auto& [parameter, value] : queuedSets)
+        {
+            lv2_atom_forge_frame_time(&forge, 0);
+            LV2_Atom_Forge_Frame message;
+            lv2_atom_forge_object(&forge, &message, 0, urids.map(LV2_PATCH__Set));
+            lv2_atom_forge_key(&forge, urids.map(LV2_PATCH__property));
+            lv2_atom_forge_urid(&forge, parameter);
+            lv2_atom_forge_key(&forge, urids.map(LV2_PATCH__value));
+            lv2_atom_forge_float(&forge, value);
+            lv2_atom_forge_pop(&forge, &message);
+        }
+        lv2_atom_forge_pop(&forge, &sequence);
+        queuedSets.clear();
+    }
+
     void readPorts()
     {
         auto node = [this](const char* uri) { return lilv_new_uri(world.get(), uri); };
@@ -243,6 +336,7 @@ private:
     std::vector<LV2_Options_Option> options;
     LV2_Feature features[4] {};
     std::vector<Port> ports;
+    std::vector<std::pair<LV2_URID, float>> queuedSets;
 };
 
 float noiseSample(unsigned seed, int channel, long index)
@@ -404,4 +498,165 @@ TEST(Lv2LilvHost, EnumeratedParametersListTheirItemsAsPlainValues)
     }
     lilv_nodes_free(parameters);
     EXPECT_GT(enumerations, 0);
+}
+
+//==============================================================================
+// A host learns a parameter's value only from the plug-in's patch:Set
+// messages: it must hear every one from the first run on, and again after a
+// program or a saved state changes them.
+namespace
+{
+constexpr char parameterPrefix[] = RESONIDA_LV2_URI ":";
+constexpr size_t numParameters = 799;
+
+// Every parameter the description lists, with its default plain value.
+std::map<std::string, float> describedDefaults(LilvWorld* world)
+{
+    auto uri = [world](const char* u) { return std::unique_ptr<LilvNode, void (*)(LilvNode*)>(lilv_new_uri(world, u), lilv_node_free); };
+    const auto type = uri(LILV_NS_RDF "type");
+    const auto parameterClass = uri(LV2_CORE_PREFIX "Parameter");
+    const auto defaultValue = uri(LV2_CORE__default);
+
+    std::map<std::string, float> result;
+    LilvNodes* parameters = lilv_world_find_nodes(world, nullptr, type.get(), parameterClass.get());
+    LILV_FOREACH(nodes, i, parameters)
+    {
+        const LilvNode* parameter = lilv_nodes_get(parameters, i);
+        LilvNode* d = lilv_world_get(world, parameter, defaultValue.get(), nullptr);
+        result[lilv_node_as_uri(parameter)] = d != nullptr ? lilv_node_as_float(d) : std::nanf("");
+        lilv_node_free(d);
+    }
+    lilv_nodes_free(parameters);
+    return result;
+}
+
+// The last value each parameter was set to, by URI.
+std::map<std::string, float> lastValues(const std::vector<std::pair<std::string, float>>& sets)
+{
+    std::map<std::string, float> result;
+    for (const auto& [uri, value] : sets)
+        result[uri] = value;
+    return result;
+}
+
+// The description holds defaults as text; allow for its rounding.
+bool sameValue(float heard, float expected)
+{
+    return std::abs(heard - expected) <= 1e-4f * std::max(1.0f, std::abs(expected));
+}
+
+// Every described parameter was heard with the expected value (the default
+// unless `expected` names it), and nothing else was.
+void expectEveryParameterHeard(const std::vector<std::pair<std::string, float>>& sets,
+                               const std::map<std::string, float>& defaults,
+                               const std::map<std::string, float>& expected = {})
+{
+    const auto heard = lastValues(sets);
+    int missing = 0, wrong = 0;
+    for (const auto& [uri, defaultValue] : defaults)
+    {
+        const auto it = heard.find(uri);
+        if (it == heard.end())
+        {
+            if (++missing <= 5)
+                ADD_FAILURE() << uri << ": no patch:Set";
+            continue;
+        }
+        const auto e = expected.find(uri);
+        const float want = e != expected.end() ? e->second : defaultValue;
+        if (! sameValue(it->second, want) && ++wrong <= 5)
+            ADD_FAILURE() << uri << ": the host was told " << it->second << " instead of " << want;
+    }
+    EXPECT_EQ(missing, 0) << "parameters the host never heard of";
+    EXPECT_EQ(wrong, 0) << "parameters the host was told a wrong value";
+    EXPECT_EQ(heard.size(), defaults.size()) << "patch:Set for parameters the description does not list";
+}
+
+void runSilence(LilvHost& host, int n = 256)
+{
+    host.run(n, [](int, int) { return 0.0f; });
+}
+} // namespace
+
+TEST(Lv2LilvHostParameterValues, TheFirstRunTellsTheHostEveryParametersValue)
+{
+    LilvHost host(48000.0, 512);
+    ASSERT_TRUE(host.loaded());
+    const auto defaults = describedDefaults(host.getWorld());
+    ASSERT_EQ(defaults.size(), numParameters);
+    host.connect(true);
+
+    runSilence(host);
+    expectEveryParameterHeard(host.patchSetsFromLastRun(), defaults);
+
+    // Told once: the next runs carry only what changes.
+    runSilence(host);
+    EXPECT_TRUE(host.patchSetsFromLastRun().empty());
+}
+
+// A session reopened: the values come back from the saved state, and the host
+// hears every one of them, those the user changed and the rest.
+TEST(Lv2LilvHostParameterValues, AfterAStateRestoreTheHostHearsEveryRestoredValue)
+{
+    const std::map<std::string, float> changed {
+        { std::string(parameterPrefix) + "b1_used", 1.0f },  { std::string(parameterPrefix) + "b1_freq", 2500.0f },
+        { std::string(parameterPrefix) + "b1_gain", -7.5f }, { std::string(parameterPrefix) + "b1_q", 2.5f },
+        { std::string(parameterPrefix) + "output", -3.5f },  { std::string(parameterPrefix) + "eq_mode", 2.0f },
+        { std::string(parameterPrefix) + "lp_res", 3.0f },   { std::string(parameterPrefix) + "comp_on", 1.0f },
+        { std::string(parameterPrefix) + "comp_thresh", -30.0f },
+    };
+
+    LilvHost source(48000.0, 512);
+    ASSERT_TRUE(source.loaded());
+    const auto defaults = describedDefaults(source.getWorld());
+    for (const auto& entry : changed)
+        ASSERT_EQ(defaults.count(entry.first), 1u) << entry.first;
+    source.connect(true);
+    runSilence(source);
+    for (const auto& [uri, value] : changed)
+        source.queuePatchSet(uri, value);
+    runSilence(source);
+    const auto state = source.saveState();
+    ASSERT_NE(state, nullptr);
+
+    LilvHost target(48000.0, 512);
+    ASSERT_TRUE(target.loaded());
+    target.connect(true);
+    runSilence(target);
+    runSilence(target);
+    target.restoreState(state.get());
+    runSilence(target);
+    expectEveryParameterHeard(target.patchSetsFromLastRun(), defaults, changed);
+}
+
+// A program chosen from the host's preset list: every value it brings, and
+// those it leaves alone, reach the host, the same as from a state saved with it.
+TEST(Lv2LilvHostParameterValues, AfterAProgramTheHostHearsEveryValueOfIt)
+{
+    LilvHost host(48000.0, 512);
+    ASSERT_TRUE(host.loaded());
+    const auto defaults = describedDefaults(host.getWorld());
+    const auto preset = host.loadPreset(RESONIDA_LV2_URI ":preset2");
+    ASSERT_NE(preset, nullptr);
+    host.connect(true);
+    runSilence(host);
+
+    host.restoreState(preset.get());
+    runSilence(host);
+    const auto sets = host.patchSetsFromLastRun();
+    const auto program = lastValues(sets);
+    ASSERT_EQ(program.size(), numParameters);
+    int differFromDefault = 0;
+    for (const auto& [uri, value] : program)
+        differFromDefault += defaults.count(uri) != 0 && ! sameValue(value, defaults.at(uri)) ? 1 : 0;
+    EXPECT_GT(differFromDefault, 0) << "the program changed nothing the host was told of";
+
+    const auto saved = host.saveState();
+    LilvHost reopened(48000.0, 512);
+    ASSERT_TRUE(reopened.loaded());
+    reopened.connect(true);
+    runSilence(reopened);
+    reopened.restoreState(saved.get());
+    runSilence(reopened);
+    expectEveryParameterHeard(reopened.patchSetsFromLastRun(), defaults, program);
 }
