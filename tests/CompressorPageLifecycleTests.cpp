@@ -61,6 +61,32 @@ TEST_F(TestSignal, StopsWhenThePageIsHiddenEvenBeforeTheButtonFollowsTheFlag)
     }
 }
 
+TEST_F(TestSignal, ButtonStartsItAndFollowsAFlagSetElsewhere)
+{
+    auto& page = editor->compressorPage;
+    editor->showPage(pageCompressor);
+
+    page.testToneButton.triggerClick();
+    editortest::pumpMessages();
+    EXPECT_TRUE(processor.testToneOn.load());
+    page.testToneButton.triggerClick();
+    editortest::pumpMessages();
+    EXPECT_FALSE(processor.testToneOn.load());
+
+    // Set as the demonstration mode does: the button shows it at the next tick.
+    processor.testToneOn.exchange(true);
+    page.timerCallback();
+    EXPECT_TRUE(page.testToneButton.getToggleState());
+
+    // Leaving the page turns both off without a click of the button.
+    int clicks = 0;
+    page.testToneButton.onClick = [&clicks] { ++clicks; };
+    editor->showPage(pageSaturation);
+    EXPECT_FALSE(processor.testToneOn.load());
+    EXPECT_FALSE(page.testToneButton.getToggleState());
+    EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(TestSignal, StopsWhenTheEditorCloses)
 {
     // Whether the page was ever shown or not.
@@ -85,6 +111,8 @@ TEST(TestSignalDemonstration, TheToneDemonstrationModeStartsStopsWithThePageOrTh
     EXPECT_TRUE(processor.testToneOn.load());
     ASSERT_TRUE(runUntil([&] { return editor->compressorPage.isVisible(); }));
     EXPECT_TRUE(processor.testToneOn.load());
+    editor->compressorPage.timerCallback();
+    EXPECT_TRUE(editor->compressorPage.testToneButton.getToggleState());
     editor->showPage(pageEq);
     EXPECT_FALSE(processor.testToneOn.load());
     editor.reset();
