@@ -62,14 +62,13 @@ CompressorPage::Handle CompressorPage::handleAt(juce::Point<float> point) const
 }
 
 //==============================================================================
-void CompressorPage::drawTransferCurve(juce::Graphics& g)
+// What depends only on the area's size: the background, the title, the grid
+// with its labels, the square's outline and the unity line.
+void CompressorPage::drawCurveBackdrop(juce::Graphics& g) const
 {
     const auto area = curveArea.toFloat();
     drawGraphArea(g, area);
-
-    const auto s = settings();
     const auto plot = compview::curvePlot(curveArea);
-    const bool on = s.on;
 
     g.setColour(juce::Colours::white);
     g.setFont(glass::boldFont(12.0f));
@@ -103,6 +102,15 @@ void CompressorPage::drawTransferCurve(juce::Graphics& g)
     g.drawRect(juce::Rectangle<float>(plot.x, plot.y, plot.side, plot.side), 1.0f);
     g.setColour(juce::Colour(0x33ffffffu));
     g.drawLine(plot.x, plot.bottom(), plot.right(), plot.y, 1.0f);
+}
+
+void CompressorPage::drawTransferCurve(juce::Graphics& g)
+{
+    curveBackdrop.draw(g, curveArea, 0, [this](juce::Graphics& layer) { drawCurveBackdrop(layer); });
+
+    const auto s = settings();
+    const auto plot = compview::curvePlot(curveArea);
+    const bool on = s.on;
 
     juce::Path curve;
     for (int i = 0; i <= 240; ++i)
@@ -116,17 +124,29 @@ void CompressorPage::drawTransferCurve(juce::Graphics& g)
     }
 
     {
+        const juce::Rectangle<int> square(juce::roundToInt(plot.x), juce::roundToInt(plot.y),
+                                          juce::roundToInt(plot.side), juce::roundToInt(plot.side));
         juce::Graphics::ScopedSaveState clipped(g);
-        g.reduceClipRegion(juce::roundToInt(plot.x), juce::roundToInt(plot.y), juce::roundToInt(plot.side),
-                           juce::roundToInt(plot.side));
+        g.reduceClipRegion(square);
 
+        // The glass fill changes only with the settings that shape the curve.
+        const std::array<float, 8> shape { s.thresh, s.ratio, s.knee, s.curve, s.expThresh, s.expRatio, s.driveDb, s.makeupDb };
+        if (shape != lastCurveShape)
+        {
+            lastCurveShape = shape;
+            ++curveVersion;
+        }
         if (plot.side > 0.0f)
         {
-            juce::Path fill(curve);
-            fill.lineTo(plot.right(), plot.bottom());
-            fill.lineTo(plot.x, plot.bottom());
-            fill.closeSubPath();
-            glass::fillGlassShape(g, fill, curve, curveColour, plot.bottom(), on ? 0.55f : 0.22f);
+            curveLayer.draw(g, square.toFloat(), EqGraphLayer::makeKey(curveVersion, on, plot.x, plot.y, plot.side),
+                            [&](juce::Graphics& layer) {
+                                layer.reduceClipRegion(square);
+                                juce::Path fill(curve);
+                                fill.lineTo(plot.right(), plot.bottom());
+                                fill.lineTo(plot.x, plot.bottom());
+                                fill.closeSubPath();
+                                glass::fillGlassShape(layer, fill, curve, curveColour, plot.bottom(), on ? 0.55f : 0.22f);
+                            });
         }
 
         const float expanderX = s.expThresh - s.driveDb;
@@ -145,12 +165,40 @@ void CompressorPage::drawTransferCurve(juce::Graphics& g)
             g.setColour(juce::Colour(0x26ffffffu));
             if (plot.bottom() > y)
                 g.fillRect(juce::Rectangle<float>(std::trunc(x), y, 1.0f, plot.bottom() - y));
-            glass::drawOrb(g, { x - 5.0f, y - 5.0f, 10.0f, 10.0f }, juce::Colours::white, true, false);
+            drawLiveDot(g, { x, y });
         }
     }
 
     drawHandles(g, s);
     drawReductionMeter(g, s);
+}
+
+// The dot moves with the audio on every frame, and its orb's shadow is a
+// blur: the orb is drawn once into a sprite and copied to the nearest whole
+// device pixel, which is as close as the eye can tell.
+void CompressorPage::drawLiveDot(juce::Graphics& g, juce::Point<float> centre)
+{
+    constexpr float margin = 26.0f; // the orb's halo and shadow
+    constexpr float size = 10.0f;
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!liveDotSprite.isValid() || scale != liveDotScale)
+    {
+        liveDotScale = scale;
+        const int side = (int) std::ceil((size + 2.0f * margin) * scale);
+        liveDotSprite = juce::Image(juce::Image::ARGB, side, side, true);
+        juce::Graphics sprite(liveDotSprite);
+        sprite.addTransform(juce::AffineTransform::scale(scale));
+        glass::drawOrb(sprite, { margin, margin, size, size }, juce::Colours::white, true, false);
+    }
+
+    const float half = size / 2.0f + margin;
+    const int x = juce::roundToInt((centre.x - half) * scale);
+    const int y = juce::roundToInt((centre.y - half) * scale);
+    g.setOpacity(1.0f);
+    if (scale == 1.0f)
+        g.drawImageAt(liveDotSprite, x, y);
+    else
+        g.drawImageTransformed(liveDotSprite, juce::AffineTransform::translation((float) x, (float) y).scaled(1.0f / scale));
 }
 
 void CompressorPage::drawHandles(juce::Graphics& g, const rd::CompSettings& s)
@@ -163,8 +211,15 @@ void CompressorPage::drawHandles(juce::Graphics& g, const rd::CompSettings& s)
         const bool isExpander = handle == Handle::expander;
         const float size = handle == Handle::threshold ? 14.0f : 11.0f;
         const auto colour = isExpander ? expanderColour : curveColour;
-        glass::drawOrb(g, juce::Rectangle<float>(size, size).withCentre(position), colour, highlighted,
-                       isExpander && s.expRatio <= 1.01f);
+        const bool dimmed = isExpander && s.expRatio <= 1.01f;
+        const auto orb = juce::Rectangle<float>(size, size).withCentre(position);
+        // The orb's halo reaches 1.1 x its size beyond the centre, its shadow
+        // 16 px; while the handle stays put the layer gives both.
+        orbLayers[(size_t) handle].draw(g, orb.expanded(26.0f),
+                                        EqGraphLayer::makeKey(orb.getX(), orb.getY(), size, highlighted, dimmed),
+                                        [&](juce::Graphics& layer) {
+                                            glass::drawOrb(layer, orb, colour, highlighted, dimmed);
+                                        });
         if (!highlighted)
             continue;
 

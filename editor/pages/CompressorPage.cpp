@@ -211,7 +211,7 @@ void CompressorPage::timerCallback()
         return;
 
     repaint(curveArea);
-    repaint(scopeArea);
+    repaint(scopeTraceArea());
 
     const int attackShape = rd::choiceIndex(processor.compParams[rd::CompCol::aShape]);
     const int releaseShape = rd::choiceIndex(processor.compParams[rd::CompCol::rShape]);
@@ -230,6 +230,13 @@ void CompressorPage::timerCallback()
         lastOn = on;
         repaint();
     }
+}
+
+// Nothing above the scope's control row moves, so a frame leaves the row
+// and its controls alone.
+juce::Rectangle<int> CompressorPage::scopeTraceArea() const
+{
+    return scopeArea.withTop(juce::jmax(scopeArea.getY(), scopeControlRow.getBottom()));
 }
 
 //==============================================================================
@@ -327,7 +334,13 @@ void CompressorPage::layoutKnobs()
 //==============================================================================
 void CompressorPage::paint(juce::Graphics& g)
 {
-    paintBackground(g);
+    {
+        // The two displays cover their areas with opaque backdrops: the page's
+        // own background would be painted there only to be hidden.
+        juce::Graphics::ScopedSaveState outsideDisplays(g);
+        g.excludeClipRegion(curveArea.getUnion(scopeArea));
+        paintBackground(g);
+    }
     if (getWidth() > 0)
     {
         drawHorizontalSeparator(g, topRow.getBottom(), 0, getWidth());

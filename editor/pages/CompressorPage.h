@@ -1,10 +1,13 @@
 #pragma once
 
 #include "dsp/Compressor.h"
+#include "editor/eq/EqGraphLayer.h"
 #include "editor/pages/CompressorView.h"
 #include "editor/pages/ModulePage.h"
+#include "editor/pages/PageBackdrop.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -49,6 +52,9 @@ public:
     // The handle nearest to the point, strictly within 12 px; on a tie the
     // handle with the higher number wins.
     Handle handleAt(juce::Point<float> point) const;
+
+    // The part of the scope that its timer repaints: all below the control row.
+    juce::Rectangle<int> scopeTraceArea() const;
 
     void drawShapeIcon(juce::Graphics& g, juce::Rectangle<float> area, rd::CompShape shape, bool isAttack) const;
 
@@ -96,8 +102,11 @@ private:
     void layoutScopeControls();
     void layoutKnobs();
 
+    void drawCurveBackdrop(juce::Graphics& g) const;
+    void drawScopeBackdrop(juce::Graphics& g) const;
     void drawTransferCurve(juce::Graphics& g);
     void drawHandles(juce::Graphics& g, const rd::CompSettings& s);
+    void drawLiveDot(juce::Graphics& g, juce::Point<float> centre);
     void drawReductionMeter(juce::Graphics& g, const rd::CompSettings& s);
     void drawScope(juce::Graphics& g);
     void scanForHits();
@@ -113,9 +122,18 @@ private:
 
     void stopTestSignal();
 
+    // Pieces copied while what they were drawn from stays the same.
+    PageBackdrop curveBackdrop, scopeBackdrop;
+    EqGraphLayer curveLayer;
+    std::array<float, 8> lastCurveShape {};
+    std::uint32_t curveVersion = 0;
+    std::array<EqGraphLayer, 6> orbLayers; // by handle
+    juce::Image liveDotSprite;
+    float liveDotScale = 0.0f;
+
     // Reused by every scope paint, so painting allocates only while the plot grows.
     std::vector<compview::ScopeColumn> scopeColumnCache;
-    std::vector<juce::Point<float>> inputPoints, outputPoints;
+    std::vector<juce::Point<float>> inputPoints, outputPoints, reductionPoints;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CompressorPage)
 };

@@ -8,6 +8,18 @@
 
 namespace
 {
+// Level runs are common (a steady tone, silence, no reduction): a point that
+// only extends a horizontal run moves the run's end instead of adding a
+// vertex, which draws the same line with far less stroking and filling work.
+void addTracePoint(std::vector<juce::Point<float>>& points, juce::Point<float> p)
+{
+    const auto n = points.size();
+    if (n >= 2 && points[n - 1].y == p.y && points[n - 2].y == p.y)
+        points[n - 1].x = p.x;
+    else
+        points.push_back(p);
+}
+
 // A closed trace through the points and back through their mirror image about
 // the centre line, so a level reads as a band around it.
 juce::Path mirroredTrace(const std::vector<juce::Point<float>>& points, float midY)
@@ -36,56 +48,86 @@ void CompressorPage::scanForHits()
     belowCount = state.belowCount;
 }
 
-void CompressorPage::drawScope(juce::Graphics& g)
+namespace
+{
+// The plot sits below the row of scope controls, with the reduction scale on
+// its right and the time labels under it.
+struct ScopePlot
+{
+    float left, top, width, height;
+    float right() const { return left + width; }
+    float bottom() const { return top + height; }
+    float midY() const { return top + height / 2.0f; }
+};
+
+ScopePlot scopePlot(juce::Rectangle<float> area, int controlRowHeight)
+{
+    ScopePlot p;
+    p.left = area.getX() + 14.0f;
+    p.top = area.getY() + 14.0f + (float) controlRowHeight + 14.0f;
+    p.width = juce::jmax(juce::jmax(area.getWidth() - 28.0f, 0.0f) - 30.0f, 0.0f);
+    p.height = juce::jmax(area.getY() + 14.0f + juce::jmax(area.getHeight() - 28.0f, 0.0f) - p.top - 16.0f, 0.0f);
+    return p;
+}
+} // namespace
+
+// What depends only on the area's size: the background, the title, the level
+// grid, the reduction scale and the centre line.
+void CompressorPage::drawScopeBackdrop(juce::Graphics& g) const
 {
     const auto area = scopeArea.toFloat();
-    const float sx = area.getX(), sy = area.getY(), sw = area.getWidth(), sh = area.getHeight();
     drawGraphArea(g, area);
 
     g.setColour(juce::Colours::white);
     g.setFont(glass::boldFont(12.0f));
-    g.drawText("GAIN SCOPE", juce::Rectangle<float>(sx + 14.0f, sy + 8.0f, juce::jmax(sw - 28.0f, 0.0f), 16.0f),
+    g.drawText("GAIN SCOPE", juce::Rectangle<float>(area.getX() + 14.0f, area.getY() + 8.0f,
+                                                    juce::jmax(area.getWidth() - 28.0f, 0.0f), 16.0f),
                juce::Justification::topLeft, true);
 
-    // The plot sits below the row of scope controls, with the reduction scale
-    // on its right and the time labels under it.
-    const float plotLeft = sx + 14.0f;
-    const float plotTop = sy + 14.0f + (float) scopeControlRow.getHeight() + 14.0f;
-    const float plotW = juce::jmax(juce::jmax(sw - 28.0f, 0.0f) - 30.0f, 0.0f);
-    const float plotRight = plotLeft + plotW;
-    const float plotH = juce::jmax(sy + 14.0f + juce::jmax(sh - 28.0f, 0.0f) - plotTop - 16.0f, 0.0f);
-    const float plotBottom = plotTop + plotH;
+    const auto plot = scopePlot(area, scopeControlRow.getHeight());
+    const float half = plot.height / 2.0f;
+    const float midY = plot.midY();
+    g.setFont(juce::Font(9.5f));
+    if (plot.width > 0.0f)
+    {
+        g.setColour(juce::Colour(0x10ffffffu));
+        for (const float f : { 0.2f, 0.4f, 0.6f, 0.8f, 1.0f })
+            for (const float y : { midY - f * half, midY + f * half })
+                g.fillRect(juce::Rectangle<float>(plot.left, std::trunc(y), plot.width, 1.0f));
+    }
+
+    g.setColour(juce::Colour(0x99ff375fu));
+    const std::pair<const char*, float> scale[] = { { "-6", plot.top + 0.25f * plot.height },
+                                                    { "-12", midY },
+                                                    { "-18", plot.top + 0.75f * plot.height },
+                                                    { "-24", plot.bottom() } };
+    for (const auto& [text, y] : scale)
+        g.drawText(text, juce::Rectangle<float>(plot.right() + 3.0f, y - 6.0f, 28.0f, 12.0f),
+                   juce::Justification::centredLeft, true);
+
+    if (plot.width > 0.0f)
+    {
+        g.setColour(juce::Colour(0x22ffffffu));
+        g.fillRect(juce::Rectangle<float>(plot.left, std::trunc(midY), plot.width, 1.0f));
+    }
+}
+
+void CompressorPage::drawScope(juce::Graphics& g)
+{
+    scopeBackdrop.draw(g, scopeArea, scopeControlRow.getHeight(),
+                       [this](juce::Graphics& layer) { drawScopeBackdrop(layer); });
+
+    const auto plot = scopePlot(scopeArea.toFloat(), scopeControlRow.getHeight());
+    const float plotLeft = plot.left, plotTop = plot.top, plotW = plot.width, plotH = plot.height;
+    const float plotRight = plot.right(), plotBottom = plot.bottom();
     const float half = plotH / 2.0f;
-    const float midY = plotTop + half;
+    const float midY = plot.midY();
     const juce::Rectangle<float> plotArea(plotLeft, plotTop, plotW, plotH);
 
     // Levels fill the upper half, mirrored below; the reduction hangs from the top.
     const auto levelY = [&](float dB) { return midY - juce::jlimit(0.0f, 1.0f, (dB + 60.0f) / 60.0f) * half; };
     const auto reductionY = [&](float dB) { return plotTop + juce::jlimit(0.0f, 1.0f, dB / -24.0f) * plotH; };
-
     const juce::Font small(9.5f);
-    g.setFont(small);
-    if (plotW > 0.0f)
-    {
-        g.setColour(juce::Colour(0x10ffffffu));
-        for (const float f : { 0.2f, 0.4f, 0.6f, 0.8f, 1.0f })
-            for (const float y : { midY - f * half, midY + f * half })
-                g.fillRect(juce::Rectangle<float>(plotLeft, std::trunc(y), plotW, 1.0f));
-    }
-
-    g.setColour(juce::Colour(0x99ff375fu));
-    const std::pair<const char*, float> scale[] = {
-        { "-6", plotTop + 0.25f * plotH }, { "-12", midY }, { "-18", plotTop + 0.75f * plotH }, { "-24", plotBottom }
-    };
-    for (const auto& [text, y] : scale)
-        g.drawText(text, juce::Rectangle<float>(plotRight + 3.0f, y - 6.0f, 28.0f, 12.0f),
-                   juce::Justification::centredLeft, true);
-
-    if (plotW > 0.0f)
-    {
-        g.setColour(juce::Colour(0x22ffffffu));
-        g.fillRect(juce::Rectangle<float>(plotLeft, std::trunc(midY), plotW, 1.0f));
-    }
 
     const auto& meters = processor.compMeters;
     const bool triggerOn = triggerButton.getToggleState();
@@ -96,20 +138,25 @@ void CompressorPage::drawScope(juce::Graphics& g)
     compview::scopeColumns(meters, view, plotW >= 3.0f ? (int) plotW : 2, scopeColumnCache);
     inputPoints.clear();
     outputPoints.clear();
-    juce::Path reduction;
+    reductionPoints.clear();
     bool outputShows = false;
     for (size_t j = 0; j < scopeColumnCache.size(); ++j)
     {
         const auto& column = scopeColumnCache[j];
         const float x = plotLeft + (float) j;
-        inputPoints.push_back({ x, levelY(column.inDb) });
-        outputPoints.push_back({ x, levelY(column.outDb) });
-        outputShows = outputShows || outputPoints.back().y < midY - 0.5f;
-        const juce::Point<float> r { x, reductionY(column.reductionDb) };
-        if (j == 0)
-            reduction.startNewSubPath(r);
+        const float outputY = levelY(column.outDb);
+        outputShows = outputShows || outputY < midY - 0.5f;
+        addTracePoint(inputPoints, { x, levelY(column.inDb) });
+        addTracePoint(outputPoints, { x, outputY });
+        addTracePoint(reductionPoints, { x, reductionY(column.reductionDb) });
+    }
+    juce::Path reduction;
+    for (size_t i = 0; i < reductionPoints.size(); ++i)
+    {
+        if (i == 0)
+            reduction.startNewSubPath(reductionPoints[i]);
         else
-            reduction.lineTo(r);
+            reduction.lineTo(reductionPoints[i]);
     }
 
     g.setColour(juce::Colour(0x1fffffffu));
