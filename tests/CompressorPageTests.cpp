@@ -232,6 +232,9 @@ TEST_F(CompressorPageTest, DragsAcrossAPlotWithNoSizeWriteNothing)
         page.mouseUp(mouse(from + juce::Point<float>(80.0f, 60.0f)));
         EXPECT_EQ(host.count(HostRecorder::Kind::change), 0);
         expectWellFormedGestures(host);
+        juce::Image image(juce::Image::ARGB, 20, 20, true);
+        juce::Graphics g(image);
+        page.paintEntireComponent(g, false);
         editor->resized();
     }
 
@@ -325,6 +328,45 @@ TEST_F(CompressorPageTest, TestToneLevelsLiveInTheProcessor)
     EXPECT_EQ(rebuilt.testToneHighSlider.getTextFromValue(-12.0), "-12.0 dB");
     EXPECT_NEAR(rebuilt.testTonePeriodSlider.valueToProportionOfLength(600.0), 0.5, 1e-9);
     EXPECT_FLOAT_EQ(processor.testTonePeriodMs.load(), 1200.0f) << "building the page writes nothing";
+}
+
+TEST_F(CompressorPageTest, TriggerCatchesTheTestTonesStepUpAndMeasuresIt)
+{
+    harness::prepare(processor, 48000.0, 512);
+    setPlain("comp_on", 1.0f);
+    setPlain("comp_release", 50.0f); // back within the tone's low half
+    page.testToneButton.triggerClick();
+    page.triggerButton.triggerClick();
+    editortest::pumpMessages();
+    ASSERT_TRUE(processor.testToneOn.load());
+    ASSERT_TRUE(page.triggerButton.getToggleState());
+
+    // Half a period below the threshold, then the step to -6 dB: 30 ticks a
+    // second, so about 1600 samples between them.
+    juce::AudioBuffer<float> block(2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 200 && page.triggerIndex < 0; ++i)
+    {
+        block.clear();
+        processor.processBlock(block, midi);
+        if (i % 3 == 2)
+            page.timerCallback();
+    }
+    ASSERT_GE(page.triggerIndex, 0);
+    const auto& meters = processor.compMeters;
+    const auto at = [&](juce::int64 i) { return meters.historyInputDb[(size_t) (i & 16383)].load(); };
+    EXPECT_GE(at(page.triggerIndex), -18.0f);
+    for (juce::int64 i = page.triggerIndex - 3; i < page.triggerIndex; ++i)
+        EXPECT_LT(at(i), -18.0f) << i;
+
+    // A second of the tone later the hit has been measured.
+    for (int i = 0; i < 94; ++i)
+        processor.processBlock(block, midi);
+    const auto view = compview::scopeView(meters.historyWriteCount.load(), 48000.0, 2, true, page.triggerIndex);
+    const auto text = compview::measurementText(meters, view, page.triggerIndex, -18.0f, 0.0f);
+    EXPECT_TRUE(text.startsWith("Peak reduction -")) << text;
+    EXPECT_TRUE(text.contains("Attack (to 90%) ")) << text;
+    EXPECT_TRUE(text.contains("Release (to 10%) ")) << text;
 }
 
 TEST_F(CompressorPageTest, EveryTriggerClickForgetsTheHitAndScansFromNow)
