@@ -261,6 +261,28 @@ TEST_F(CompressorPageTest, DragsAcrossAPlotWithNoSizeWriteNothing)
     page.paintEntireComponent(g, false);
 }
 
+TEST_F(CompressorPageTest, LeavingThePageInTheMiddleOfADragClosesItsGestures)
+{
+    HostRecorder host(processor);
+    const auto from = at(Handle::expander);
+    page.mouseDown(mouse(from));
+    page.mouseDrag(mouse(from + juce::Point<float>(20.0f, 10.0f)));
+    editor->showPage(pageEq);
+    EXPECT_EQ(page.dragHandle, Handle::none);
+    page.mouseUp(mouse(from));
+    EXPECT_EQ(host.count(HostRecorder::Kind::begin), 2);
+    EXPECT_EQ(host.count(HostRecorder::Kind::end), 2);
+    expectWellFormedGestures(host);
+
+    // Closing the editor does the same.
+    editor->showPage(pageCompressor);
+    page.mouseDown(mouse(at(Handle::threshold)));
+    editor.reset();
+    EXPECT_EQ(host.count(HostRecorder::Kind::begin), 3);
+    EXPECT_EQ(host.count(HostRecorder::Kind::end), 3);
+    expectWellFormedGestures(host);
+}
+
 TEST_F(CompressorPageTest, HoverFollowsThePointerOnlyBetweenHandles)
 {
     page.mouseMove(mouse(at(Handle::knee)));

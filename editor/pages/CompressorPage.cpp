@@ -193,6 +193,11 @@ void CompressorPage::visibilityChanged()
         return;
     testToneButton.setToggleState(false, juce::dontSendNotification);
     stopTestSignal();
+
+    // A hidden page may never see the release of a drag it started.
+    endGestures(dragHandle);
+    dragHandle = Handle::none;
+    hoverHandle = Handle::none;
 }
 
 void CompressorPage::timerCallback()
