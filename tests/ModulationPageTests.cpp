@@ -224,3 +224,32 @@ TEST_F(ModulationPageTest, ABrokenSourceValueDrawsOnTheCentreLine)
     EXPECT_FLOAT_EQ(bounds.getHeight(), 0.0f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ModulationPageTest, CopiedFramesLookAsDrawnOnes)
+{
+    const auto paint = [&] {
+        juce::Image image(juce::Image::RGB, page.getWidth(), page.getHeight(), true);
+        juce::Graphics g(image);
+        page.paintEntireComponent(g, false);
+        return image;
+    };
+    processor.modSourceValues[0].store(0.7f);
+    page.timerCallback();
+
+    const auto drawn = paint();
+    paint(); // draws the frames into their layers
+    const auto copied = paint();
+    int most = 0;
+    for (int y = 0; y < drawn.getHeight(); ++y)
+        for (int x = 0; x < drawn.getWidth(); ++x)
+        {
+            const auto p = drawn.getPixelAt(x, y);
+            const auto q = copied.getPixelAt(x, y);
+            most = juce::jmax(most, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                              std::abs(p.getBlue() - q.getBlue()));
+        }
+    EXPECT_LE(most, 2);
+}
+} // namespace

@@ -435,3 +435,66 @@ TEST_F(TapePageTest, TapeOffOverlayDimsTheTransportAndTheToneCurveOnly)
     EXPECT_FLOAT_EQ(off.bottom, on.bottom);
 }
 } // namespace
+
+namespace
+{
+juce::Image paintedPage(juce::Component& page)
+{
+    juce::Image image(juce::Image::RGB, page.getWidth(), page.getHeight(), true);
+    juce::Graphics g(image);
+    page.paintEntireComponent(g, false);
+    return image;
+}
+
+int largestDifference(const juce::Image& a, const juce::Image& b)
+{
+    int most = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y);
+            const auto q = b.getPixelAt(x, y);
+            most = juce::jmax(most, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                              std::abs(p.getBlue() - q.getBlue()));
+        }
+    return most;
+}
+
+// What stays the same is drawn once and copied afterwards: the copies must
+// show everything the drawing did (no glow cut off at a piece's edge).
+TEST_F(TapePageTest, CopiedPiecesLookAsDrawnOnes)
+{
+    setPlain("tape_on", 1.0f);
+    setPlain("adt_on", 1.0f);
+    setPlain("adt_rot", 1.0f);
+    useBand(20.0f, 20000.0f); // handles and their glow at both ends of the display
+    page.hoverHandle = 1;
+    page.timerCallback();
+
+    const auto drawn = paintedPage(page);
+    paintedPage(page); // draws the pieces into their layers
+    const auto copied = paintedPage(page);
+    EXPECT_LE(largestDifference(drawn, copied), 3) << "no more than rounding";
+}
+
+TEST_F(TapePageTest, TickRepaintsWhatMovesAndLeavesTheControlsAlone)
+{
+    const auto steady = page.liveAreas(false, false);
+    EXPECT_TRUE(steady.containsRectangle(page.reelArea));
+    EXPECT_TRUE(steady.containsRectangle(page.rotorIcon.getSmallestIntegerContainer()));
+    const auto delayLine = juce::Rectangle<float>(page.bandArea.getX(), page.bandArea.getBottom() + 18.0f,
+                                                  page.bandArea.getWidth(), 16.0f);
+    EXPECT_TRUE(steady.containsRectangle(delayLine.getSmallestIntegerContainer()));
+    EXPECT_TRUE(steady.containsRectangle(page.bandArea.expanded(12.0f).getSmallestIntegerContainer()));
+    EXPECT_FALSE(steady.intersects(page.toneArea));
+    // (Captions may be touched: the rotor's glow reaches under one.)
+    for (auto* child : page.getChildren())
+    {
+        const bool caption = dynamic_cast<juce::Label*>(child) != nullptr;
+        EXPECT_TRUE(caption || !steady.intersects(child->getBounds())) << child->getBounds().toString();
+    }
+
+    EXPECT_TRUE(page.liveAreas(true, false).containsRectangle(page.toneArea));
+    EXPECT_TRUE(page.liveAreas(false, true).containsRectangle(page.bottomArea));
+}
+} // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/eq/EqGraphLayer.h"
 #include "editor/pages/ModulePage.h"
 
 #include <array>
@@ -21,7 +22,7 @@ public:
     // Shows the controls that the source's current type uses; RATE is enabled
     // only while the source runs free (not synced to the tempo).
     void updateVisibility(int source);
-    void drawSource(juce::Graphics& g, int source) const;
+    void drawSource(juce::Graphics& g, int source);
 
     static constexpr int numSources = 4;
     static constexpr int numRoutes = 8;
@@ -41,6 +42,7 @@ public:
         int historyPos = 0; // next entry to write, which is also the oldest
         juce::Rectangle<int> bounds, scopeArea;
         juce::Path trace; // the history as drawn, prepared by the timer and resized()
+        EqGraphLayer frame; // panel, title and the scope's background, drawn once and copied
     };
 
     struct RouteRow
@@ -62,6 +64,7 @@ private:
     void layoutSource(SourcePanel& panel, int n, int columnWidth);
     void layoutRoutes();
     void prepareTrace(SourcePanel& panel);
+    void drawSourceFrame(juce::Graphics& g, int source) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModulationPage)
 };

@@ -27,7 +27,21 @@ void ModulationPage::paint(juce::Graphics& g)
                helpRow.toFloat(), juce::Justification::centredLeft, true);
 }
 
-void ModulationPage::drawSource(juce::Graphics& g, int source) const
+void ModulationPage::drawSource(juce::Graphics& g, int source)
+{
+    auto& panel = sources[(size_t) source];
+    panel.frame.draw(g, panel.bounds.toFloat(), {}, [&](juce::Graphics& layer) { drawSourceFrame(layer, source); });
+
+    const auto colour = sourceColour(source);
+    const juce::PathStrokeType wide(6.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    const juce::PathStrokeType thin(2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    g.setColour(colour.withAlpha((juce::uint8) 0x40));
+    g.strokePath(panel.trace, wide);
+    g.setColour(colour);
+    g.strokePath(panel.trace, thin);
+}
+
+void ModulationPage::drawSourceFrame(juce::Graphics& g, int source) const
 {
     const auto& panel = sources[(size_t) source];
     const auto b = panel.bounds.toFloat();
@@ -52,11 +66,4 @@ void ModulationPage::drawSource(juce::Graphics& g, int source) const
         g.fillRect(juce::Rectangle<float>(s.getX(), (float) (int) (s.getY() + s.getHeight() / 2.0f), s.getWidth(),
                                           1.0f));
     }
-
-    const juce::PathStrokeType wide(6.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-    const juce::PathStrokeType thin(2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-    g.setColour(colour.withAlpha((juce::uint8) 0x40));
-    g.strokePath(panel.trace, wide);
-    g.setColour(colour);
-    g.strokePath(panel.trace, thin);
 }

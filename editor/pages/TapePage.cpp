@@ -219,7 +219,7 @@ void TapePage::timerCallback()
     prepareToneCurve();
 
     if (isShowing())
-        repaintLiveAreas();
+        repaintLiveAreas(adt, tapeOnRaw > 0.5f);
 }
 
 void TapePage::updateButtons(const rd::AdtSettings& adt, int speedIndex)
@@ -260,11 +260,53 @@ void TapePage::animate(const rd::AdtSettings& adt, float tapeOnRaw, int speedInd
         reelAngle = advanceReel(reelAngle, speedIndex);
 }
 
-// The three live areas go separately: their union would also take in the
-// knob strip between them, and with it 7 knobs that have nothing new to show.
-void TapePage::repaintLiveAreas()
+juce::Rectangle<int> TapePage::bandDisplayExtent() const
 {
-    for (const auto& area : { reelArea, toneArea, bottomArea })
+    const auto& d = bandArea;
+    return juce::Rectangle<float>::leftTopRightBottom(d.getX() - 20.0f, d.getY() - 20.0f, d.getRight() + 20.0f,
+                                                      d.getBottom() + 34.0f)
+        .getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> TapePage::rotorIconExtent() const
+{
+    return rotorIcon.expanded(6.0f).getSmallestIntegerContainer();
+}
+
+// The live areas go separately, and only what moves: their union would take
+// in the knob strip, and the whole bottom area its 16 knobs and 9 buttons,
+// none of which has anything new to show; the tone curve changes only with
+// the settings.
+juce::RectangleList<int> TapePage::liveAreas(bool toneChanged, bool panelsChanged) const
+{
+    juce::RectangleList<int> areas;
+    const auto add = [&areas](juce::Rectangle<int> area) {
         if (!area.isEmpty())
-            repaint(area);
+            areas.addWithoutMerging(area);
+    };
+    add(reelArea);
+    if (toneChanged)
+        add(toneArea);
+    if (panelsChanged)
+    {
+        add(bottomArea);
+    }
+    else
+    {
+        add(bandDisplayExtent().getIntersection(bottomArea));
+        add(rotorIconExtent().getIntersection(bottomArea));
+    }
+    return areas;
+}
+
+void TapePage::repaintLiveAreas(const rd::AdtSettings& adt, bool tapeOn)
+{
+    const int panels = (adt.on ? 1 : 0) | (adt.rotaryOn ? 2 : 0);
+    const bool panelsChanged = panels != shownPanels;
+    const bool toneChanged = (tapeOn ? 1 : 0) != shownTapeOn || toneCurve.version != shownToneVersion;
+    shownPanels = panels;
+    shownTapeOn = tapeOn ? 1 : 0;
+    shownToneVersion = toneCurve.version;
+    for (const auto& area : liveAreas(toneChanged, panelsChanged))
+        repaint(area);
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/DoubleTracker.h"
 #include "dsp/TapeProcessor.h"
+#include "editor/eq/EqGraphLayer.h"
 #include "editor/pages/ModulePage.h"
 
 #include <array>
@@ -32,6 +33,17 @@ public:
     // small however long the tape runs.
     static float advanceReel(float angle, int speedIndex);
     static constexpr float reelPeriod = 10.471975512f; // 10 pi / 3
+
+    // What the timer repaints in the bottom area while its panels stay as they
+    // are: the band display with its captions and the copy's delay, and the
+    // rotor icon. The knobs and buttons there repaint themselves.
+    juce::Rectangle<int> bandDisplayExtent() const;
+    juce::Rectangle<int> rotorIconExtent() const;
+
+    // The areas a timer tick repaints: the reels, the tone curve when it or
+    // the tape's switch changed, and either the whole bottom area (after its
+    // panels changed) or its live parts.
+    juce::RectangleList<int> liveAreas(bool toneChanged, bool panelsChanged) const;
 
     // The band display's frequency scale: 20 Hz at x, 20 kHz at the right edge.
     static float bandX(juce::Rectangle<float> display, double hz);
@@ -85,6 +97,7 @@ public:
         rd::TapeSettings settings;
         double sampleRate = 0.0;
         bool valid = false;
+        std::uint32_t version = 0; // counts the evaluations
     };
     const ToneCurve& preparedToneCurve() const { return toneCurve; }
 
@@ -102,20 +115,38 @@ private:
     void writeIfOn(const juce::Button& button, std::initializer_list<std::pair<const char*, float>> values);
     void updateButtons(const rd::AdtSettings& adt, int speedIndex);
     void animate(const rd::AdtSettings& adt, float tapeOnRaw, int speedIndex);
-    void repaintLiveAreas();
+    void repaintLiveAreas(const rd::AdtSettings& adt, bool tapeOn);
 
     void prepareToneCurve();
-    void paintTransport(juce::Graphics& g) const;
+    void paintTransport(juce::Graphics& g);
+    juce::Rectangle<float> tonePlot() const;
+    void paintToneBackground(juce::Graphics& g) const;
     void paintToneCurve(juce::Graphics& g) const;
     void paintTapeOffOverlay(juce::Graphics& g) const;
+    void paintBottomBackground(juce::Graphics& g, const rd::AdtSettings& adt) const;
     void paintBandDisplay(juce::Graphics& g, const rd::AdtSettings& adt) const;
-    void paintRotorIcon(juce::Graphics& g, bool cabinetOn) const;
-    static void drawReel(juce::Graphics& g, juce::Point<float> centre, float radius, float packRadius, float angle);
+    void paintRotorIcon(juce::Graphics& g, bool cabinetOn);
+    void drawReel(juce::Graphics& g, EqGraphLayer& hubLayer, juce::Point<float> centre, float radius, float packRadius,
+                  float angle);
 
     juce::RangedAudioParameter* handleParameter(int handle) const;
     void setHover(int handle);
 
     ToneCurve toneCurve;
+    // What the last repaint showed of the switches and the tone curve.
+    int shownPanels = -1;   // the double tracker's and the cabinet's switches
+    int shownTapeOn = -1;
+    std::uint32_t shownToneVersion = 0;
+
+    // What stays the same from tick to tick is drawn once and copied: the
+    // areas' backgrounds and panels, the tone curve, the band display and the
+    // parts of the reels and rotor that do not turn.
+    struct Layers
+    {
+        EqGraphLayer reelBackground, toneBackground, toneCurve, bottomBackground, bandDisplay;
+        EqGraphLayer leftHub, rightHub, rotorBody, rotorHub;
+    };
+    Layers layers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TapePage)
 };

@@ -42,21 +42,34 @@ float tapeOnRaw(const ResonidaProcessor& processor)
 
 void TapePage::paint(juce::Graphics& g)
 {
-    paintBackground(g);
-    for (const int y : { topBar.getBottom(), tapeKnobArea.getY(), tapeKnobArea.getBottom() })
-        drawHorizontalSeparator(g, y, 0, getWidth());
+    {
+        // The three areas below cover every pixel of their own.
+        juce::Graphics::ScopedSaveState state(g);
+        for (const auto& area : { reelArea, toneArea, bottomArea })
+            g.excludeClipRegion(area);
+        paintBackground(g);
+        for (const int y : { topBar.getBottom(), tapeKnobArea.getY(), tapeKnobArea.getBottom() })
+            drawHorizontalSeparator(g, y, 0, getWidth());
+    }
 
     paintTransport(g);
-    paintToneCurve(g);
+    layers.toneBackground.draw(g, toneArea.toFloat(), {},
+                               [this](juce::Graphics& layer) { paintToneBackground(layer); });
+    layers.toneCurve.draw(g, toneArea.toFloat(), EqGraphLayer::makeKey(toneCurve.version),
+                          [this](juce::Graphics& layer) { paintToneCurve(layer); });
     if (tapeOnRaw(processor) <= 0.5f)
         paintTapeOffOverlay(g);
 
-    drawGraphArea(g, bottomArea.toFloat());
     const auto adt = processor.readAdtSettings(false);
-    glass::drawPanel(g, adtArea.toFloat(), 14.0f, adtGreen, adt.on ? 1.6f : 0.6f);
-    glass::drawPanel(g, rotaryArea.toFloat(), 14.0f, rotaryPurple, adt.rotaryOn ? 1.6f : 0.6f);
+    layers.bottomBackground.draw(g, bottomArea.toFloat(), EqGraphLayer::makeKey(adt.on, adt.rotaryOn),
+                                 [&](juce::Graphics& layer) { paintBottomBackground(layer, adt); });
 
-    paintBandDisplay(g, adt);
+    // The band display with its captions and the handles' glow.
+    const auto& d = bandArea;
+    const auto bandExtent = bandDisplayExtent().toFloat().withTrimmedBottom(18.0f);
+    const auto key = EqGraphLayer::makeKey(adt.on, adt.bandOnly, adt.lowHz, adt.highHz, hoverHandle, dragHandle);
+    layers.bandDisplay.draw(g, bandExtent, key, [&](juce::Graphics& layer) { paintBandDisplay(layer, adt); });
+
     if (rotorIcon.getWidth() > 0.0f && rotorIcon.getHeight() > 0.0f)
         paintRotorIcon(g, adt.rotaryOn);
 
@@ -65,18 +78,26 @@ void TapePage::paint(juce::Graphics& g)
         g.setColour(juce::Colour(0xff48ecc6u));
         g.setFont(juce::Font(11.0f));
         const float delayMs = processor.doubleTracker.delayMs.load(std::memory_order_relaxed);
-        drawTextIn(g, "Copy is " + juce::String(delayMs, 1) + " ms behind", bandArea.getX(),
-                   bandArea.getBottom() + 18.0f, bandArea.getWidth(), 16.0f, juce::Justification::centredLeft);
+        drawTextIn(g, "Copy is " + juce::String(delayMs, 1) + " ms behind", d.getX(), d.getBottom() + 18.0f,
+                   d.getWidth(), 16.0f, juce::Justification::centredLeft);
     }
 }
 
-void TapePage::paintTransport(juce::Graphics& g) const
+void TapePage::paintBottomBackground(juce::Graphics& g, const rd::AdtSettings& adt) const
+{
+    drawGraphArea(g, bottomArea.toFloat());
+    glass::drawPanel(g, adtArea.toFloat(), 14.0f, adtGreen, adt.on ? 1.6f : 0.6f);
+    glass::drawPanel(g, rotaryArea.toFloat(), 14.0f, rotaryPurple, adt.rotaryOn ? 1.6f : 0.6f);
+}
+
+void TapePage::paintTransport(juce::Graphics& g)
 {
     const auto r = reelArea.toFloat();
-    drawGraphArea(g, r);
-
     const auto panel = r.reduced(14.0f, 12.0f);
-    glass::drawPanel(g, panel, 14.0f, tapeOrange, 0.8f);
+    layers.reelBackground.draw(g, r, {}, [&](juce::Graphics& layer) {
+        drawGraphArea(layer, r);
+        glass::drawPanel(layer, panel, 14.0f, tapeOrange, 0.8f);
+    });
 
     const float radius = juce::jmax(0.0f, juce::jmin((panel.getHeight() - 70.0f) / 2.0f, 0.21f * panel.getWidth()));
     const float cy = panel.getY() + 18.0f + radius;
@@ -93,8 +114,8 @@ void TapePage::paintTransport(juce::Graphics& g) const
     g.strokePath(tape, juce::PathStrokeType(3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     glass::drawGlow(g, tape, tapeOrange, 0.8f, 0.25f + juce::jmin(2.0f * levelHold, 1.0f));
 
-    drawReel(g, left, radius, 0.86f * radius, reelAngle);
-    drawReel(g, right, radius, 0.55f * radius, 1.4f * reelAngle);
+    drawReel(g, layers.leftHub, left, radius, 0.86f * radius, reelAngle);
+    drawReel(g, layers.rightHub, right, radius, 0.55f * radius, 1.4f * reelAngle);
 
     const juce::Rectangle<float> head(cx - 28.0f, headY - 9.0f, 56.0f, 18.0f);
     g.setGradientFill(glass::verticalGradient(juce::Colour(0xffd8dde3u), head.getY(), juce::Colour(0xff6d747cu),
@@ -112,7 +133,8 @@ void TapePage::paintTransport(juce::Graphics& g) const
                juce::Justification::topLeft);
 }
 
-void TapePage::drawReel(juce::Graphics& g, juce::Point<float> centre, float radius, float packRadius, float angle)
+void TapePage::drawReel(juce::Graphics& g, EqGraphLayer& hubLayer, juce::Point<float> centre, float radius,
+                        float packRadius, float angle)
 {
     g.setGradientFill(glass::verticalGradient(juce::Colour(0xff4a3428u), centre.y - packRadius,
                                               juce::Colour(0xff1e140fu), centre.y + packRadius));
@@ -127,8 +149,10 @@ void TapePage::drawReel(juce::Graphics& g, juce::Point<float> centre, float radi
     flange.setUsingNonZeroWinding(false);
     glass::fillGlassShape(g, flange, flange, juce::Colour(0xffffe6bfu), centre.y + radius, 0.75f);
 
-    glass::drawOrb(g, juce::Rectangle<float>(0.32f * radius, 0.32f * radius).withCentre(centre), tapeOrange, false,
-                   false);
+    // The hub does not turn; its glow and shadow reach past it.
+    const auto hub = juce::Rectangle<float>(0.32f * radius, 0.32f * radius).withCentre(centre);
+    hubLayer.draw(g, hub.expanded(0.4f * radius + 16.0f), {},
+                  [&](juce::Graphics& layer) { glass::drawOrb(layer, hub, tapeOrange, false, false); });
 }
 
 // The curve changes only with the tape settings, the rate and the size, so it
@@ -139,9 +163,7 @@ void TapePage::prepareToneCurve()
     const double rate = processor.currentSampleRate.load(std::memory_order_relaxed);
     const double sampleRate = rate > 0.0 ? rate : 48000.0;
 
-    const auto b = toneArea.toFloat();
-    const juce::Rectangle<float> plot(b.getX() + 40.0f, b.getY() + 32.0f, juce::jmax(b.getWidth() - 80.0f, 0.0f),
-                                      juce::jmax(juce::jmax(b.getHeight() - 52.0f, 0.0f) - 6.0f, 0.0f));
+    const auto plot = tonePlot();
 
     if (toneCurve.valid && toneCurve.plot == plot && toneCurve.sampleRate == sampleRate
         && sameSettings(toneCurve.settings, settings))
@@ -176,15 +198,24 @@ void TapePage::prepareToneCurve()
     toneCurve.settings = settings;
     toneCurve.sampleRate = sampleRate;
     toneCurve.valid = true;
+    ++toneCurve.version;
 }
 
-void TapePage::paintToneCurve(juce::Graphics& g) const
+juce::Rectangle<float> TapePage::tonePlot() const
+{
+    const auto b = toneArea.toFloat();
+    return { b.getX() + 40.0f, b.getY() + 32.0f, juce::jmax(b.getWidth() - 80.0f, 0.0f),
+             juce::jmax(juce::jmax(b.getHeight() - 52.0f, 0.0f) - 6.0f, 0.0f) };
+}
+
+// Grid, labels and title: everything of the tone area but the curve.
+void TapePage::paintToneBackground(juce::Graphics& g) const
 {
     const auto b = toneArea.toFloat();
     drawGraphArea(g, b);
     g.setFont(juce::Font(10.0f));
 
-    const auto& plot = toneCurve.plot;
+    const auto plot = tonePlot();
     const float mid = plot.getCentreY();
 
     for (const double hz : { 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0 })
@@ -209,7 +240,17 @@ void TapePage::paintToneCurve(juce::Graphics& g) const
                    14.0f, juce::Justification::centredLeft);
     }
 
-    glass::fillGlassShape(g, toneCurve.fill, toneCurve.curve, juce::Colour(0xffff6ad5u), mid, 1.0f);
+    // Above the plot, so the curve (held inside the plot) never covers it.
+    g.setColour(juce::Colours::white);
+    g.setFont(glass::boldFont(12.0f));
+    drawTextIn(g, "TONE OF THE TAPE", b.getX() + 14.0f, b.getY() + 8.0f, juce::jmax(b.getWidth() - 28.0f, 0.0f),
+               16.0f, juce::Justification::topLeft);
+}
+
+void TapePage::paintToneCurve(juce::Graphics& g) const
+{
+    const auto& plot = toneCurve.plot;
+    glass::fillGlassShape(g, toneCurve.fill, toneCurve.curve, juce::Colour(0xffff6ad5u), plot.getCentreY(), 1.0f);
 
     g.setColour(juce::Colour(0xccffffffu));
     g.setFont(juce::Font(11.0f));
@@ -218,11 +259,6 @@ void TapePage::paintToneCurve(juce::Graphics& g) const
     const float highCutX = juce::jmin(plot.getRight() - 50.0f, bandX(plot, toneCurve.highCutHz));
     drawTextIn(g, "HF loss " + rd::formatFrequency(toneCurve.highCutHz), highCutX - 70.0f, plot.getY() + 16.0f,
                120.0f, 14.0f, juce::Justification::centred);
-
-    g.setColour(juce::Colours::white);
-    g.setFont(glass::boldFont(12.0f));
-    drawTextIn(g, "TONE OF THE TAPE", b.getX() + 14.0f, b.getY() + 8.0f, juce::jmax(b.getWidth() - 28.0f, 0.0f),
-               16.0f, juce::Justification::topLeft);
 }
 
 void TapePage::paintTapeOffOverlay(juce::Graphics& g) const
@@ -291,16 +327,18 @@ void TapePage::paintBandDisplay(juce::Graphics& g, const rd::AdtSettings& adt) c
     drawTextIn(g, caption, d.getX(), d.getY() - 18.0f, d.getWidth(), 16.0f, juce::Justification::centredLeft);
 }
 
-void TapePage::paintRotorIcon(juce::Graphics& g, bool cabinetOn) const
+void TapePage::paintRotorIcon(juce::Graphics& g, bool cabinetOn)
 {
     const auto& q = rotorIcon;
     const auto centre = q.getCentre();
     const float k = q.getHeight() / 2.0f;
     const juce::Colour base = cabinetOn ? rotaryPurple : juce::Colour(0xff808080u);
 
-    juce::Path body;
-    body.addEllipse(q);
-    glass::fillGlassShape(g, body, body, base, q.getBottom(), cabinetOn ? 0.7f : 0.3f);
+    layers.rotorBody.draw(g, q.expanded(12.0f), EqGraphLayer::makeKey(cabinetOn), [&](juce::Graphics& layer) {
+        juce::Path body;
+        body.addEllipse(q);
+        glass::fillGlassShape(layer, body, body, base, q.getBottom(), cabinetOn ? 0.7f : 0.3f);
+    });
 
     // Horn and its counterweight, turned by the rotor's angle.
     juce::Path horns;
@@ -313,5 +351,7 @@ void TapePage::paintRotorIcon(juce::Graphics& g, bool cabinetOn) const
     if (cabinetOn)
         glass::drawGlow(g, horns, base, 0.8f, 0.8f);
 
-    glass::drawOrb(g, juce::Rectangle<float>(0.4f * k, 0.4f * k).withCentre(centre), base, false, !cabinetOn);
+    const auto hub = juce::Rectangle<float>(0.4f * k, 0.4f * k).withCentre(centre);
+    layers.rotorHub.draw(g, hub.expanded(0.8f * k + 16.0f), EqGraphLayer::makeKey(cabinetOn),
+                         [&](juce::Graphics& layer) { glass::drawOrb(layer, hub, base, false, !cabinetOn); });
 }
