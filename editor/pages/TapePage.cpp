@@ -64,7 +64,8 @@ void makeToggle(juce::TextButton& button, juce::uint32 onColour, int radioGroup,
     if (radioGroup != 0)
         button.setRadioGroupId(radioGroup);
     button.setColour(juce::TextButton::buttonOnColourId, juce::Colour(onColour));
-    button.setTooltip(tooltip);
+    if (tooltip != nullptr)
+        button.setTooltip(tooltip);
 }
 } // namespace
 
