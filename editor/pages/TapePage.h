@@ -6,6 +6,7 @@
 #include "editor/pages/ModulePage.h"
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
 
