@@ -279,6 +279,45 @@ TEST_F(DemoMode, SaturationTapeAndModulationScenes)
     EXPECT_EQ(juce::String(rd::saturationStyles[16]), "Brit Desk 70s");
 }
 
+TEST_F(DemoMode, TapeAndModulationPagesShowTheirScenes)
+{
+    show.set("3");
+    open();
+    editortest::pumpMessages();
+    {
+        auto& tape = editor->tapePage;
+        ASSERT_TRUE(tape.isVisible());
+        tape.timerCallback(); // the scene was written after the page's first look at the parameters
+        EXPECT_TRUE(tape.tapeButton.getToggleState());
+        EXPECT_TRUE(tape.adtButton.getToggleState());
+        EXPECT_TRUE(tape.rotaryButton.getToggleState());
+        EXPECT_TRUE(tape.bandOnlyButton.getToggleState());
+        EXPECT_TRUE(tape.fastButton.getToggleState());
+        EXPECT_FALSE(tape.stopButton.getToggleState());
+        EXPECT_TRUE(tape.copyButton.isEnabled());
+        EXPECT_TRUE(tape.rotaryKnobs[0].slider.isEnabled());
+        EXPECT_EQ(tape.tapeKnobs[0].slider.getValue(), 6.0);
+        const juce::Point<float> lowHandle(TapePage::bandX(tape.bandArea, plain("adt_lo")),
+                                           tape.bandArea.getCentreY());
+        EXPECT_EQ(tape.hitHandle(lowHandle), 0) << "the band's handles are there to drag";
+    }
+    close();
+
+    show.set("5");
+    open();
+    editortest::pumpMessages();
+    {
+        auto& modulation = editor->modulationPage;
+        ASSERT_TRUE(modulation.isVisible());
+        for (const auto& source : modulation.sources)
+        {
+            EXPECT_EQ(source.typeBox.getText(), "LFO");
+            EXPECT_TRUE(source.rateKnob.slider.isVisible());
+            EXPECT_FALSE(source.attackKnob.slider.isVisible());
+        }
+    }
+}
+
 TEST_F(DemoMode, CompressorSceneStartsTheTestSignalAndChangesTheShapesLater)
 {
     show.set("4");
