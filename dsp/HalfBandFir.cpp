@@ -59,7 +59,7 @@ void HalfBandFirOversampler::prepare(int newNumChannels, int maxBlockSize)
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto& c = channels[(size_t) ch];
+        auto& c = channelState[(size_t) ch];
         c.upHistory.assign((size_t) (upHalf + maxBlock), 0.0f);
         c.evenHistory.assign((size_t) (downHalf + maxBlock), 0.0f);
         c.oddHistory.assign((size_t) (oddDelay + maxBlock), 0.0f);
@@ -73,25 +73,25 @@ void HalfBandFirOversampler::reset() noexcept
 {
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto& c = channels[(size_t) ch];
+        auto& c = channelState[(size_t) ch];
         std::fill(c.upHistory.begin(), c.upHistory.end(), 0.0f);
         std::fill(c.evenHistory.begin(), c.evenHistory.end(), 0.0f);
         std::fill(c.oddHistory.begin(), c.oddHistory.end(), 0.0f);
     }
 }
 
-float* const* HalfBandFirOversampler::processUp(const float* const* input, int n) noexcept
+float* const* HalfBandFirOversampler::processUp(const float* const* input, int channels, int n) noexcept
 {
-    jassert(n <= maxBlock);
+    jassert(n <= maxBlock && channels <= numChannels);
     // The odd outputs read the register's entry half + 1: even, so a past
     // input, when half is odd; an entry that stays zero otherwise.
     const bool oddTapReadsInput = (upHalf + 1) % 2 == 0;
     const int oddTapAge = upHalf - (upHalf + 1) / 2;
     const float centre = upFir[(size_t) upHalf];
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    for (int ch = 0; ch < std::min(channels, numChannels); ++ch)
     {
-        auto& c = channels[(size_t) ch];
+        auto& c = channelState[(size_t) ch];
         float* history = c.upHistory.data();
         for (int i = 0; i < n; ++i)
             history[upHalf + i] = 2.0f * input[ch][i];
@@ -108,13 +108,13 @@ float* const* HalfBandFirOversampler::processUp(const float* const* input, int n
     return rows.data();
 }
 
-void HalfBandFirOversampler::processDown(float* const* output, int n) noexcept
+void HalfBandFirOversampler::processDown(float* const* output, int channels, int n) noexcept
 {
-    jassert(n <= maxBlock);
+    jassert(n <= maxBlock && channels <= numChannels);
     const float centre = downFir[(size_t) downHalf];
-    for (int ch = 0; ch < numChannels; ++ch)
+    for (int ch = 0; ch < std::min(channels, numChannels); ++ch)
     {
-        auto& c = channels[(size_t) ch];
+        auto& c = channelState[(size_t) ch];
         const float* in = c.oversampled.data();
         float* even = c.evenHistory.data();
         float* odd = c.oddHistory.data();
