@@ -1,8 +1,11 @@
 #include "dsp/HalfBandFir.h"
 
+#include "dsp/CpuFeatures.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace rd
 {
@@ -18,21 +21,72 @@ namespace
         return std::vector<float>(raw, raw + coefficients->getFilterOrder() + 1);
     }
 
+    // Eight outputs as one value: one AVX register where the caller is
+    // compiled for AVX, two SSE registers otherwise.
+    typedef float Group __attribute__((vector_size(32)));
+    constexpr int groupSize = 8;
+
     // acc[i] = sum over the even taps k < half, in rising k, of
     // (history[i + k/2] + history[half + i - k/2]) * fir[k]: the framework's
     // convolution, whose shift register holds at even index 2j the value
-    // written half - j samples ago (odd entries stay zero).
+    // written half - j samples ago (odd entries stay zero). Eight outputs
+    // stay in a register across all taps; each output still sums its terms
+    // in the same order, so the values are the framework's to the bit.
+    __attribute__((always_inline)) inline void convolveGroups(const float* fir, int half, const float* history,
+                                                             float* acc, int n) noexcept
+    {
+        int i = 0;
+        for (; i + groupSize <= n; i += groupSize)
+        {
+            Group sum {};
+            for (int k = 0; k < half; k += 2)
+            {
+                const float c = fir[k];
+                Group older, newer;
+                std::memcpy(&older, history + i + k / 2, sizeof older);
+                std::memcpy(&newer, history + half + i - k / 2, sizeof newer);
+                sum += (older + newer) * c;
+            }
+            std::memcpy(acc + i, &sum, sizeof sum);
+        }
+
+        for (; i < n; ++i)
+        {
+            float sum = 0.0f;
+            for (int k = 0; k < half; k += 2)
+                sum += (history[i + k / 2] + history[half + i - k / 2]) * fir[k];
+            acc[i] = sum;
+        }
+    }
+
+    // No fused multiply-add here: it would round differently from the framework.
+#if defined(__x86_64__) || defined(__i386__)
+    __attribute__((target("avx"))) void convolveWide(const float* fir, int half, const float* history, float* acc,
+                                                     int n) noexcept
+    {
+        convolveGroups(fir, half, history, acc, n);
+    }
+#else
+    void convolveWide(const float* fir, int half, const float* history, float* acc, int n) noexcept
+    {
+        convolveGroups(fir, half, history, acc, n);
+    }
+#endif
+
+    void convolveNarrow(const float* fir, int half, const float* history, float* acc, int n) noexcept
+    {
+        convolveGroups(fir, half, history, acc, n);
+    }
+
+    // Decided once when the library loads, so the audio thread never pays for it.
+    const bool hasAvx = cpuHasAvx();
+
     void convolve(const std::vector<float>& fir, int half, const float* history, float* acc, int n) noexcept
     {
-        std::fill(acc, acc + n, 0.0f);
-        for (int k = 0; k < half; k += 2)
-        {
-            const float c = fir[(size_t) k];
-            const float* older = history + k / 2;
-            const float* newer = history + half - k / 2;
-            for (int i = 0; i < n; ++i)
-                acc[i] += (older[i] + newer[i]) * c;
-        }
+        if (hasAvx)
+            convolveWide(fir.data(), half, history, acc, n);
+        else
+            convolveNarrow(fir.data(), half, history, acc, n);
     }
 
     void keepTail(std::vector<float>& history, int length, int n) noexcept
