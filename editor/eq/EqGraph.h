@@ -11,6 +11,7 @@
 #include "editor/eq/EqGraphScene.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -250,6 +251,9 @@ private:
     float backgroundScale = 0.0f;
     std::array<EqGraphLayer, 24> bandLayers; // by entry of scene.bandCurves
     EqGraphLayer compositeLayer;
+    // The band curves and the composite as one image while none of them changes.
+    EqGraphLayer curveStack;
+    std::vector<std::uint32_t> curveSignature, lastCurveSignature;
     std::array<EqGraphLayer, 24> orbLayers; // by entry of scene.nodes
     juce::Path newFill, newOutline, newLive, newBase;
     // Reused by every response rebuild.

@@ -9,7 +9,9 @@
 #include "editor/eq/EqGraphLayer.h"
 #include "processor/ResonidaProcessor.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -490,6 +492,29 @@ void EqGraph::drawCurves(juce::Graphics& g)
     const bool anySolo = solo >= 0;
     const auto visible = getLocalBounds().toFloat();
 
+    struct Piece
+    {
+        juce::Rectangle<float> area;
+        EqGraphLayer::Key key;
+        juce::Colour colour;
+        float intensity;
+    };
+    std::array<Piece, rd::numBands> pieces;
+
+    // What every piece is drawn from, so that a paint can tell whether all of
+    // them stayed the same since the last one.
+    curveSignature.clear();
+    auto sign = [this](const juce::Rectangle<float>& area, const EqGraphLayer::Key& key) {
+        curveSignature.insert(curveSignature.end(), key.begin(), key.end());
+        for (const float v : { area.getX(), area.getY(), area.getWidth(), area.getHeight() })
+        {
+            std::uint32_t w;
+            std::memcpy(&w, &v, sizeof w);
+            curveSignature.push_back(w);
+        }
+    };
+
+    auto stackArea = juce::Rectangle<float>();
     for (int i = 0; i < scene.numBandCurves; ++i)
     {
         const auto& curve = scene.bandCurves[(size_t) i];
@@ -507,25 +532,56 @@ void EqGraph::drawCurves(juce::Graphics& g)
 
         // Room for the widest glow stroke and the rim's sheen one pixel above it.
         const auto area = curve.fill.getBounds().getUnion(curve.outline.getBounds()).expanded(8.0f).getIntersection(visible);
-        bandLayers[(size_t) i].draw(g, area, EqGraphLayer::makeKey(curve.version, curve.band, colour.getARGB(), intensity),
-                                    [&](juce::Graphics& layer) {
-                                        glass::fillGlassShape(layer, curve.fill, curve.outline, colour, h * 0.5f, intensity);
-                                    });
+        auto& piece = pieces[(size_t) i];
+        piece = { area, EqGraphLayer::makeKey(curve.version, curve.band, colour.getARGB(), intensity), colour, intensity };
+        sign(area, piece.key);
+        stackArea = stackArea.getUnion(area);
     }
 
-    const auto area = scene.compositeLive.getBounds().getUnion(scene.compositeBase.getBounds()).expanded(8.0f).getIntersection(visible);
-    compositeLayer.draw(g, area, EqGraphLayer::makeKey(scene.compositeVersion, anySolo, scene.anyBase),
-                        [&](juce::Graphics& layer) {
-                            if (scene.anyBase)
-                            {
-                                // Where the curve rests while dynamics or modulation move it.
-                                layer.setColour(juce::Colour(0x50e8edf2u));
-                                layer.strokePath(scene.compositeBase, juce::PathStrokeType(1.2f));
-                            }
-                            glass::drawGlow(layer, scene.compositeLive, juce::Colour(0xffcfe6ffu), 1.6f,
-                                            anySolo ? 0.3f : 0.8f);
-                            layer.setColour(juce::Colour(anySolo ? 0x66f7fbffu : 0xfff7fbffu));
-                            layer.strokePath(scene.compositeLive, juce::PathStrokeType(2.2f, juce::PathStrokeType::curved,
-                                                                                       juce::PathStrokeType::rounded));
-                        });
+    const auto compositeArea =
+        scene.compositeLive.getBounds().getUnion(scene.compositeBase.getBounds()).expanded(8.0f).getIntersection(visible);
+    const auto compositeKey = EqGraphLayer::makeKey(scene.compositeVersion, anySolo, scene.anyBase);
+    sign(compositeArea, compositeKey);
+    stackArea = stackArea.getUnion(compositeArea);
+
+    auto drawPieces = [&](juce::Graphics& target) {
+        for (int i = 0; i < scene.numBandCurves; ++i)
+        {
+            const auto& curve = scene.bandCurves[(size_t) i];
+            const auto& piece = pieces[(size_t) i];
+            bandLayers[(size_t) i].draw(target, piece.area, piece.key, [&](juce::Graphics& layer) {
+                glass::fillGlassShape(layer, curve.fill, curve.outline, piece.colour, h * 0.5f, piece.intensity);
+            });
+        }
+
+        compositeLayer.draw(target, compositeArea, compositeKey, [&](juce::Graphics& layer) {
+            if (scene.anyBase)
+            {
+                // Where the curve rests while dynamics or modulation move it.
+                layer.setColour(juce::Colour(0x50e8edf2u));
+                layer.strokePath(scene.compositeBase, juce::PathStrokeType(1.2f));
+            }
+            glass::drawGlow(layer, scene.compositeLive, juce::Colour(0xffcfe6ffu), 1.6f, anySolo ? 0.3f : 0.8f);
+            layer.setColour(juce::Colour(anySolo ? 0x66f7fbffu : 0xfff7fbffu));
+            layer.strokePath(scene.compositeLive,
+                             juce::PathStrokeType(2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        });
+    };
+
+    // While nothing changes (most ticks: only the analyzer moves) the curves
+    // are copied as one image, so that where they overlap each pixel is
+    // blended once rather than once per band. The image is made from the
+    // pieces' own layers; once anything changes the pieces are drawn one by
+    // one again, each from its layer when it stayed the same.
+    const bool steady = curveSignature == lastCurveSignature;
+    curveSignature.swap(lastCurveSignature);
+    if (steady)
+    {
+        curveStack.drawCached(g, stackArea, drawPieces);
+    }
+    else
+    {
+        curveStack.invalidate();
+        drawPieces(g);
+    }
 }
