@@ -36,6 +36,12 @@ void drawPanel(juce::Graphics& g, juce::Rectangle<float> area, float cornerRadiu
 
 void drawVignette(juce::Graphics& g, juce::Rectangle<float> area)
 {
+    drawVignetteShade(g, area);
+    drawVignetteSheen(g, area);
+}
+
+void drawVignetteShade(juce::Graphics& g, juce::Rectangle<float> area)
+{
     const float w = area.getWidth();
     const float h = area.getHeight();
     const auto centre = area.getCentre();
@@ -49,7 +55,11 @@ void drawVignette(juce::Graphics& g, juce::Rectangle<float> area)
     fill.transform = juce::AffineTransform::scale(1.0f, 1.25f * h / w, centre.x, centre.y);
     g.setFillType(fill);
     g.fillRect(area);
+}
 
+void drawVignetteSheen(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const float h = area.getHeight();
     g.setGradientFill(verticalGradient(juce::Colour(0x0dffffffu), area.getY(),
                                        juce::Colour(0x00ffffffu), area.getY() + 0.35f * h));
     g.fillRect(area);

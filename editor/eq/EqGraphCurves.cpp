@@ -390,11 +390,40 @@ void EqGraph::renderBackgroundLayer(float pixelScale)
         backgroundLayer = {};
         return;
     }
+    const auto bounds = getLocalBounds().toFloat();
+    const auto toDevice = juce::AffineTransform::scale(pixelScale);
+
     // Opaque: the background fill covers every pixel, and an opaque layer is copied rather than blended.
     backgroundLayer = juce::Image(juce::Image::RGB, w, h, false);
+    {
+        juce::Graphics g(backgroundLayer);
+        g.addTransform(toDevice);
+        drawGrid(g);
+    }
+
+    // The shade depends on the size alone, and a radial gradient costs far
+    // more to fill than the rest of the layer, so it is kept for range
+    // changes. Filled into a clear image at the layer's own pixels, each of
+    // its pixels is the gradient's, which blends onto the grid exactly as
+    // filling the gradient there would.
+    if (vignetteShade.getWidth() != w || vignetteShade.getHeight() != h || vignetteScale != pixelScale)
+    {
+        vignetteScale = pixelScale;
+        vignetteShade = juce::Image(juce::Image::ARGB, w, h, true);
+        juce::Graphics g(vignetteShade);
+        g.addTransform(toDevice);
+        glass::drawVignetteShade(g, bounds);
+    }
+    {
+        juce::Graphics g(backgroundLayer);
+        g.setOpacity(1.0f);
+        g.drawImageAt(vignetteShade, 0, 0);
+    }
+
     juce::Graphics g(backgroundLayer);
-    g.addTransform(juce::AffineTransform::scale(pixelScale));
-    drawGridAndLabels(g);
+    g.addTransform(toDevice);
+    glass::drawVignetteSheen(g, bounds);
+    drawLabels(g);
 }
 
 void EqGraph::drawBackgroundLayer(juce::Graphics& g) const
@@ -408,7 +437,7 @@ void EqGraph::drawBackgroundLayer(juce::Graphics& g) const
         g.drawImageTransformed(backgroundLayer, juce::AffineTransform::scale(1.0f / backgroundScale));
 }
 
-void EqGraph::drawGridAndLabels(juce::Graphics& g) const
+void EqGraph::drawGrid(juce::Graphics& g) const
 {
     const float w = (float) getWidth();
     const float h = (float) getHeight();
@@ -426,10 +455,10 @@ void EqGraph::drawGridAndLabels(juce::Graphics& g) const
         g.fillRect(line);
     g.setColour(juce::Colour(0x40ffffffu));
     g.fillRect(scene.zeroLine);
+}
 
-    if (w > 0.0f)
-        glass::drawVignette(g, bounds);
-
+void EqGraph::drawLabels(juce::Graphics& g) const
+{
     g.setFont(juce::Font(11.0f));
     g.setColour(juce::Colour(0x80ffffffu));
     for (const auto& label : scene.frequencyLabels)
