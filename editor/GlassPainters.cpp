@@ -1,5 +1,6 @@
 #include "editor/GlassPainters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace glass
@@ -60,9 +61,10 @@ void drawVignetteShade(juce::Graphics& g, juce::Rectangle<float> area)
 void drawVignetteSheen(juce::Graphics& g, juce::Rectangle<float> area)
 {
     const float h = area.getHeight();
-    g.setGradientFill(verticalGradient(juce::Colour(0x0dffffffu), area.getY(),
-                                       juce::Colour(0x00ffffffu), area.getY() + 0.35f * h));
-    g.fillRect(area);
+    const float end = area.getY() + 0.35f * h;
+    g.setGradientFill(verticalGradient(juce::Colour(0x0dffffffu), area.getY(), juce::Colour(0x00ffffffu), end));
+    // Below its end the gradient is fully transparent and would change no pixel.
+    g.fillRect(area.withBottom(std::min(area.getBottom(), std::ceil(end) + 1.0f)));
 }
 
 void fillGlassShape(juce::Graphics& g, const juce::Path& fillPath, const juce::Path& outlinePath,
@@ -77,9 +79,22 @@ void fillGlassShape(juce::Graphics& g, const juce::Path& fillPath, const juce::P
                                        colour.withAlpha(0.04f * intensity), baseY));
     g.fillPath(fillPath);
 
-    g.setGradientFill(verticalGradient(juce::Colours::white.withAlpha(0.16f * intensity), farY,
-                                       juce::Colours::white.withAlpha(0.0f), (farY + baseY) * 0.5f));
-    g.fillPath(fillPath);
+    // Past its end the sheen's gradient is fully transparent, and blending a
+    // transparent colour leaves a pixel as it was: only the rows it lights
+    // (and a row either side) are filled. The clip keeps its full width, so
+    // those rows come out exactly as filling the whole shape gives them.
+    const float sheenEnd = (farY + baseY) * 0.5f;
+    const auto clip = g.getClipBounds();
+    const int firstRow = std::max(clip.getY(), (int) std::floor(std::min(farY, sheenEnd)) - 1);
+    const int endRow = std::min(clip.getBottom(), (int) std::ceil(std::max(farY, sheenEnd)) + 2);
+    if (endRow > firstRow)
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(clip.withTop(firstRow).withBottom(endRow));
+        g.setGradientFill(verticalGradient(juce::Colours::white.withAlpha(0.16f * intensity), farY,
+                                           juce::Colours::white.withAlpha(0.0f), sheenEnd));
+        g.fillPath(fillPath);
+    }
 
     drawGlow(g, outlinePath, colour, 1.6f, intensity);
 
