@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace glass
 {
@@ -11,7 +13,81 @@ juce::PathStrokeType roundStroke(float thickness)
 {
     return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
 }
+
+// One pass of the drop shadow's three-tap blur down every column at once:
+// each value becomes the rounded mean of itself and its two neighbours as
+// they were before the pass (the first and last of a column have one
+// neighbour and are still divided by three). Rows are walked in order,
+// keeping the row above as it was, so the loops over a row vectorise.
+void blurColumns(std::uint8_t* data, int width, int height, int stride, std::uint8_t* above) noexcept
+{
+    std::uint8_t* first = data;
+    const std::uint8_t* second = data + stride;
+    for (int x = 0; x < width; ++x)
+    {
+        above[x] = first[x];
+        first[x] = (std::uint8_t) (((unsigned) first[x] + second[x] + 1u) / 3u);
+    }
+    for (int y = 1; y < height - 1; ++y)
+    {
+        std::uint8_t* row = data + y * stride;
+        const std::uint8_t* below = row + stride;
+        for (int x = 0; x < width; ++x)
+        {
+            const std::uint8_t was = row[x];
+            row[x] = (std::uint8_t) (((unsigned) above[x] + was + below[x] + 1u) / 3u);
+            above[x] = was;
+        }
+    }
+    std::uint8_t* last = data + (height - 1) * stride;
+    for (int x = 0; x < width; ++x)
+        last[x] = (std::uint8_t) (((unsigned) above[x] + last[x] + 1u) / 3u);
+}
+
+// The framework's drop-shadow blur (2 x radius passes along every row, then
+// along every column), value for value; the rows' passes run down the
+// columns of a transposed copy.
+void blurShadow(juce::Image& image, int passes)
+{
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readWrite);
+    const int w = pixels.width, h = pixels.height;
+    std::vector<std::uint8_t> transposed((size_t) (w * h));
+    std::vector<std::uint8_t> above((size_t) std::max(w, h));
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            transposed[(size_t) (x * h + y)] = pixels.getLinePointer(y)[x * pixels.pixelStride];
+    for (int i = 0; i < passes; ++i)
+        blurColumns(transposed.data(), h, w, h, above.data());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels.getLinePointer(y)[x * pixels.pixelStride] = transposed[(size_t) (x * h + y)];
+
+    for (int i = 0; i < passes; ++i)
+        blurColumns(pixels.getLinePointer(0), w, h, pixels.lineStride, above.data());
+}
 } // namespace
+
+void drawPathShadow(juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius,
+                    juce::Point<int> offset)
+{
+    const auto area = (path.getBounds().getSmallestIntegerContainer() + offset)
+                          .expanded(radius + 1)
+                          .getIntersection(g.getClipBounds().expanded(radius + 1));
+    if (area.getWidth() <= 2 || area.getHeight() <= 2)
+        return;
+
+    juce::Image shadow(juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true);
+    {
+        juce::Graphics mask(shadow);
+        mask.setColour(juce::Colours::white);
+        mask.fillPath(path, juce::AffineTransform::translation((float) (offset.x - area.getX()),
+                                                               (float) (offset.y - area.getY())));
+    }
+    blurShadow(shadow, 2 * radius);
+    g.setColour(colour);
+    g.drawImageAt(shadow, area.getX(), area.getY(), true);
+}
 
 juce::ColourGradient verticalGradient(juce::Colour c1, float y1, juce::Colour c2, float y2)
 {
@@ -137,7 +213,7 @@ void drawOrb(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour
 
     juce::Path ellipse;
     ellipse.addEllipse(area);
-    juce::DropShadow(juce::Colour(0x8c000000u), selected ? 12 : 8, { 0, 3 }).drawForPath(g, ellipse);
+    drawPathShadow(g, ellipse, juce::Colour(0x8c000000u), selected ? 12 : 8, { 0, 3 });
 
     const auto bodyAlpha = (juce::uint8) (dimmed ? 0x73 : 0xf2);
     g.setGradientFill(juce::ColourGradient(colour.brighter(0.55f).withAlpha(bodyAlpha), x, y,

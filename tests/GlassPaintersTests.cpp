@@ -117,3 +117,35 @@ TEST(GlassPainters, VignetteSheenEqualsFillingTheWholeArea)
             EXPECT_EQ(largestDifference(shown, whole), 0);
         }
 }
+
+TEST(GlassPainters, PathShadowEqualsTheFrameworksDropShadow)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<float> ellipse;
+        int radius;
+        juce::Point<int> offset;
+    };
+    const Case cases[] = {
+        { "orb", { 100.3f, 40.7f, 18.0f, 18.0f }, 8, { 0, 3 } },
+        { "highlighted orb", { 60.55f, 70.1f, 21.0f, 21.0f }, 12, { 0, 3 } },
+        { "cut by the edge", { 228.0f, 104.6f, 21.0f, 21.0f }, 12, { 0, 3 } },
+        { "small and wide", { 10.0f, 10.0f, 60.25f, 3.5f }, 3, { -2, 1 } },
+    };
+    for (const auto& c : cases)
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE(::testing::Message() << c.what << " at scale " << scale);
+            juce::Path path;
+            path.addEllipse(c.ellipse);
+            const auto colour = juce::Colour(0x8c000000u);
+            const auto ours = render(scale, juce::Image::ARGB, [&](juce::Graphics& g) {
+                glass::drawPathShadow(g, path, colour, c.radius, c.offset);
+            });
+            const auto framework = render(scale, juce::Image::ARGB, [&](juce::Graphics& g) {
+                juce::DropShadow(colour, c.radius, c.offset).drawForPath(g, path);
+            });
+            EXPECT_EQ(largestDifference(ours, framework), 0);
+        }
+}
