@@ -1,8 +1,11 @@
 #include "dsp/HalfBandFir.h"
 
+#include "dsp/CpuFeatures.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace rd
 {
@@ -18,21 +21,72 @@ namespace
         return std::vector<float>(raw, raw + coefficients->getFilterOrder() + 1);
     }
 
+    // Eight outputs as one value: one AVX register where the caller is
+    // compiled for AVX, two SSE registers otherwise.
+    typedef float Group __attribute__((vector_size(32)));
+    constexpr int groupSize = 8;
+
     // acc[i] = sum over the even taps k < half, in rising k, of
     // (history[i + k/2] + history[half + i - k/2]) * fir[k]: the framework's
     // convolution, whose shift register holds at even index 2j the value
-    // written half - j samples ago (odd entries stay zero).
+    // written half - j samples ago (odd entries stay zero). Eight outputs
+    // stay in a register across all taps; each output still sums its terms
+    // in the same order, so the values are the framework's to the bit.
+    __attribute__((always_inline)) inline void convolveGroups(const float* fir, int half, const float* history,
+                                                             float* acc, int n) noexcept
+    {
+        int i = 0;
+        for (; i + groupSize <= n; i += groupSize)
+        {
+            Group sum {};
+            for (int k = 0; k < half; k += 2)
+            {
+                const float c = fir[k];
+                Group older, newer;
+                std::memcpy(&older, history + i + k / 2, sizeof older);
+                std::memcpy(&newer, history + half + i - k / 2, sizeof newer);
+                sum += (older + newer) * c;
+            }
+            std::memcpy(acc + i, &sum, sizeof sum);
+        }
+
+        for (; i < n; ++i)
+        {
+            float sum = 0.0f;
+            for (int k = 0; k < half; k += 2)
+                sum += (history[i + k / 2] + history[half + i - k / 2]) * fir[k];
+            acc[i] = sum;
+        }
+    }
+
+    // No fused multiply-add here: it would round differently from the framework.
+#if defined(__x86_64__) || defined(__i386__)
+    __attribute__((target("avx"))) void convolveWide(const float* fir, int half, const float* history, float* acc,
+                                                     int n) noexcept
+    {
+        convolveGroups(fir, half, history, acc, n);
+    }
+#else
+    void convolveWide(const float* fir, int half, const float* history, float* acc, int n) noexcept
+    {
+        convolveGroups(fir, half, history, acc, n);
+    }
+#endif
+
+    void convolveNarrow(const float* fir, int half, const float* history, float* acc, int n) noexcept
+    {
+        convolveGroups(fir, half, history, acc, n);
+    }
+
+    // Decided once when the library loads, so the audio thread never pays for it.
+    const bool hasAvx = cpuHasAvx();
+
     void convolve(const std::vector<float>& fir, int half, const float* history, float* acc, int n) noexcept
     {
-        std::fill(acc, acc + n, 0.0f);
-        for (int k = 0; k < half; k += 2)
-        {
-            const float c = fir[(size_t) k];
-            const float* older = history + k / 2;
-            const float* newer = history + half - k / 2;
-            for (int i = 0; i < n; ++i)
-                acc[i] += (older[i] + newer[i]) * c;
-        }
+        if (hasAvx)
+            convolveWide(fir.data(), half, history, acc, n);
+        else
+            convolveNarrow(fir.data(), half, history, acc, n);
     }
 
     void keepTail(std::vector<float>& history, int length, int n) noexcept
@@ -59,7 +113,7 @@ void HalfBandFirOversampler::prepare(int newNumChannels, int maxBlockSize)
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto& c = channels[(size_t) ch];
+        auto& c = channelState[(size_t) ch];
         c.upHistory.assign((size_t) (upHalf + maxBlock), 0.0f);
         c.evenHistory.assign((size_t) (downHalf + maxBlock), 0.0f);
         c.oddHistory.assign((size_t) (oddDelay + maxBlock), 0.0f);
@@ -73,25 +127,25 @@ void HalfBandFirOversampler::reset() noexcept
 {
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto& c = channels[(size_t) ch];
+        auto& c = channelState[(size_t) ch];
         std::fill(c.upHistory.begin(), c.upHistory.end(), 0.0f);
         std::fill(c.evenHistory.begin(), c.evenHistory.end(), 0.0f);
         std::fill(c.oddHistory.begin(), c.oddHistory.end(), 0.0f);
     }
 }
 
-float* const* HalfBandFirOversampler::processUp(const float* const* input, int n) noexcept
+float* const* HalfBandFirOversampler::processUp(const float* const* input, int channels, int n) noexcept
 {
-    jassert(n <= maxBlock);
+    jassert(n <= maxBlock && channels <= numChannels);
     // The odd outputs read the register's entry half + 1: even, so a past
     // input, when half is odd; an entry that stays zero otherwise.
     const bool oddTapReadsInput = (upHalf + 1) % 2 == 0;
     const int oddTapAge = upHalf - (upHalf + 1) / 2;
     const float centre = upFir[(size_t) upHalf];
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    for (int ch = 0; ch < std::min(channels, numChannels); ++ch)
     {
-        auto& c = channels[(size_t) ch];
+        auto& c = channelState[(size_t) ch];
         float* history = c.upHistory.data();
         for (int i = 0; i < n; ++i)
             history[upHalf + i] = 2.0f * input[ch][i];
@@ -108,13 +162,13 @@ float* const* HalfBandFirOversampler::processUp(const float* const* input, int n
     return rows.data();
 }
 
-void HalfBandFirOversampler::processDown(float* const* output, int n) noexcept
+void HalfBandFirOversampler::processDown(float* const* output, int channels, int n) noexcept
 {
-    jassert(n <= maxBlock);
+    jassert(n <= maxBlock && channels <= numChannels);
     const float centre = downFir[(size_t) downHalf];
-    for (int ch = 0; ch < numChannels; ++ch)
+    for (int ch = 0; ch < std::min(channels, numChannels); ++ch)
     {
-        auto& c = channels[(size_t) ch];
+        auto& c = channelState[(size_t) ch];
         const float* in = c.oversampled.data();
         float* even = c.evenHistory.data();
         float* odd = c.oddHistory.data();

@@ -26,10 +26,16 @@ public:
     // Up-samples n host samples of each channel (n <= the prepared block size)
     // into the internal buffer and returns its rows of 2n samples, which the
     // caller may change in place before processDown.
-    float* const* processUp(const float* const* input, int n) noexcept;
+    float* const* processUp(const float* const* input, int n) noexcept { return processUp(input, numChannels, n); }
 
     // Down-samples the internal rows of 2n samples into n host samples per channel.
-    void processDown(float* const* output, int n) noexcept;
+    void processDown(float* const* output, int n) noexcept { processDown(output, numChannels, n); }
+
+    // The same for only the first `channels` channels (at most the prepared
+    // count); the others keep their state untouched, as the framework's do
+    // when it is handed a block with fewer channels than it was made for.
+    float* const* processUp(const float* const* input, int channels, int n) noexcept;
+    void processDown(float* const* output, int channels, int n) noexcept;
 
     // In host samples, as the framework reports it.
     float getLatencyInSamples() const noexcept { return latency; }
@@ -48,7 +54,7 @@ private:
     int upHalf = 0, downHalf = 0, oddDelay = 0;
     int numChannels = 0, maxBlock = 0;
     float latency = 0.0f;
-    std::array<Channel, maxChannels> channels;
+    std::array<Channel, maxChannels> channelState;
     std::array<float*, maxChannels> rows {};
 };
 } // namespace rd

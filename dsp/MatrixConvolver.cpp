@@ -96,8 +96,22 @@ void pack(const float* __restrict a, const float* __restrict b, int stride, floa
         z[2 * k + 1] = ai + br;
     }
 
+    // The upper half backwards, four bins at a time where SSE is there.
     float* __restrict mirror = z + 2 * size;
-    for (int k = 1; k < size / 2; ++k)
+    int k = 1;
+#if defined(__SSE2__)
+    for (; k + 4 <= size / 2; k += 4)
+    {
+        const __m128 ar = _mm_loadu_ps(a + k), ai = _mm_loadu_ps(a + stride + k);
+        const __m128 br = _mm_loadu_ps(b + k), bi = _mm_loadu_ps(b + stride + k);
+        const __m128 re = _mm_add_ps(ar, bi), im = _mm_sub_ps(br, ai);
+        const __m128 lo = _mm_unpacklo_ps(re, im); // bins k, k + 1
+        const __m128 hi = _mm_unpackhi_ps(re, im); // bins k + 2, k + 3
+        _mm_storeu_ps(mirror - 2 * k - 2, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)));
+        _mm_storeu_ps(mirror - 2 * k - 6, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)));
+    }
+#endif
+    for (; k < size / 2; ++k)
     {
         const float ar = a[k], ai = a[stride + k], br = b[k], bi = b[stride + k];
         mirror[-2 * k] = ar + bi;

@@ -1,5 +1,7 @@
 #include "editor/EllipseShadow.h"
 
+#include "editor/GlassPainters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -63,7 +65,7 @@ private:
             juce::Graphics g(image);
             juce::Path ellipse;
             ellipse.addEllipse((float) margin + key.phaseX, (float) margin + key.phaseY, key.width, key.height);
-            juce::DropShadow(juce::Colours::white, key.radius, {}).drawForPath(g, ellipse);
+            drawPathShadow(g, ellipse, juce::Colours::white, key.radius, {});
         }
         return { key, image, { -margin, -margin } };
     }

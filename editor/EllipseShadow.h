@@ -4,7 +4,7 @@
 
 namespace glass
 {
-// The framework's drop shadow of an ellipse filling area, drawn from a small
+// The glass drop shadow (drawPathShadow) of an ellipse filling area, drawn from a small
 // cache of blurred masks. Knobs and nodes come in a few sizes at fixed places,
 // so each blur runs once instead of on every paint. Message thread only.
 void drawEllipseShadow(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, int radius,

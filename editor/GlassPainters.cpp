@@ -2,7 +2,10 @@
 
 #include "editor/EllipseShadow.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace glass
 {
@@ -12,7 +15,81 @@ juce::PathStrokeType roundStroke(float thickness)
 {
     return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
 }
+
+// One pass of the drop shadow's three-tap blur down every column at once:
+// each value becomes the rounded mean of itself and its two neighbours as
+// they were before the pass (the first and last of a column have one
+// neighbour and are still divided by three). Rows are walked in order,
+// keeping the row above as it was, so the loops over a row vectorise.
+void blurColumns(std::uint8_t* data, int width, int height, int stride, std::uint8_t* above) noexcept
+{
+    std::uint8_t* first = data;
+    const std::uint8_t* second = data + stride;
+    for (int x = 0; x < width; ++x)
+    {
+        above[x] = first[x];
+        first[x] = (std::uint8_t) (((unsigned) first[x] + second[x] + 1u) / 3u);
+    }
+    for (int y = 1; y < height - 1; ++y)
+    {
+        std::uint8_t* row = data + y * stride;
+        const std::uint8_t* below = row + stride;
+        for (int x = 0; x < width; ++x)
+        {
+            const std::uint8_t was = row[x];
+            row[x] = (std::uint8_t) (((unsigned) above[x] + was + below[x] + 1u) / 3u);
+            above[x] = was;
+        }
+    }
+    std::uint8_t* last = data + (height - 1) * stride;
+    for (int x = 0; x < width; ++x)
+        last[x] = (std::uint8_t) (((unsigned) above[x] + last[x] + 1u) / 3u);
+}
+
+// The framework's drop-shadow blur (2 x radius passes along every row, then
+// along every column), value for value; the rows' passes run down the
+// columns of a transposed copy.
+void blurShadow(juce::Image& image, int passes)
+{
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readWrite);
+    const int w = pixels.width, h = pixels.height;
+    std::vector<std::uint8_t> transposed((size_t) (w * h));
+    std::vector<std::uint8_t> above((size_t) std::max(w, h));
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            transposed[(size_t) (x * h + y)] = pixels.getLinePointer(y)[x * pixels.pixelStride];
+    for (int i = 0; i < passes; ++i)
+        blurColumns(transposed.data(), h, w, h, above.data());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels.getLinePointer(y)[x * pixels.pixelStride] = transposed[(size_t) (x * h + y)];
+
+    for (int i = 0; i < passes; ++i)
+        blurColumns(pixels.getLinePointer(0), w, h, pixels.lineStride, above.data());
+}
 } // namespace
+
+void drawPathShadow(juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius,
+                    juce::Point<int> offset)
+{
+    const auto area = (path.getBounds().getSmallestIntegerContainer() + offset)
+                          .expanded(radius + 1)
+                          .getIntersection(g.getClipBounds().expanded(radius + 1));
+    if (area.getWidth() <= 2 || area.getHeight() <= 2)
+        return;
+
+    juce::Image shadow(juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true);
+    {
+        juce::Graphics mask(shadow);
+        mask.setColour(juce::Colours::white);
+        mask.fillPath(path, juce::AffineTransform::translation((float) (offset.x - area.getX()),
+                                                               (float) (offset.y - area.getY())));
+    }
+    blurShadow(shadow, 2 * radius);
+    g.setColour(colour);
+    g.drawImageAt(shadow, area.getX(), area.getY(), true);
+}
 
 juce::ColourGradient verticalGradient(juce::Colour c1, float y1, juce::Colour c2, float y2)
 {
@@ -38,6 +115,12 @@ void drawPanel(juce::Graphics& g, juce::Rectangle<float> area, float cornerRadiu
 
 void drawVignette(juce::Graphics& g, juce::Rectangle<float> area)
 {
+    drawVignetteShade(g, area);
+    drawVignetteSheen(g, area);
+}
+
+void drawVignetteShade(juce::Graphics& g, juce::Rectangle<float> area)
+{
     const float w = area.getWidth();
     const float h = area.getHeight();
     const auto centre = area.getCentre();
@@ -51,10 +134,15 @@ void drawVignette(juce::Graphics& g, juce::Rectangle<float> area)
     fill.transform = juce::AffineTransform::scale(1.0f, 1.25f * h / w, centre.x, centre.y);
     g.setFillType(fill);
     g.fillRect(area);
+}
 
-    g.setGradientFill(verticalGradient(juce::Colour(0x0dffffffu), area.getY(),
-                                       juce::Colour(0x00ffffffu), area.getY() + 0.35f * h));
-    g.fillRect(area);
+void drawVignetteSheen(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const float h = area.getHeight();
+    const float end = area.getY() + 0.35f * h;
+    g.setGradientFill(verticalGradient(juce::Colour(0x0dffffffu), area.getY(), juce::Colour(0x00ffffffu), end));
+    // Below its end the gradient is fully transparent and would change no pixel.
+    g.fillRect(area.withBottom(std::min(area.getBottom(), std::ceil(end) + 1.0f)));
 }
 
 void fillGlassShape(juce::Graphics& g, const juce::Path& fillPath, const juce::Path& outlinePath,
@@ -69,9 +157,22 @@ void fillGlassShape(juce::Graphics& g, const juce::Path& fillPath, const juce::P
                                        colour.withAlpha(0.04f * intensity), baseY));
     g.fillPath(fillPath);
 
-    g.setGradientFill(verticalGradient(juce::Colours::white.withAlpha(0.16f * intensity), farY,
-                                       juce::Colours::white.withAlpha(0.0f), (farY + baseY) * 0.5f));
-    g.fillPath(fillPath);
+    // Past its end the sheen's gradient is fully transparent, and blending a
+    // transparent colour leaves a pixel as it was: only the rows it lights
+    // (and a row either side) are filled. The clip keeps its full width, so
+    // those rows come out exactly as filling the whole shape gives them.
+    const float sheenEnd = (farY + baseY) * 0.5f;
+    const auto clip = g.getClipBounds();
+    const int firstRow = std::max(clip.getY(), (int) std::floor(std::min(farY, sheenEnd)) - 1);
+    const int endRow = std::min(clip.getBottom(), (int) std::ceil(std::max(farY, sheenEnd)) + 2);
+    if (endRow > firstRow)
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(clip.withTop(firstRow).withBottom(endRow));
+        g.setGradientFill(verticalGradient(juce::Colours::white.withAlpha(0.16f * intensity), farY,
+                                           juce::Colours::white.withAlpha(0.0f), sheenEnd));
+        g.fillPath(fillPath);
+    }
 
     drawGlow(g, outlinePath, colour, 1.6f, intensity);
 

@@ -26,6 +26,17 @@ void drawPanel(juce::Graphics& g, juce::Rectangle<float> area, float cornerRadiu
 // area must have a positive width.
 void drawVignette(juce::Graphics& g, juce::Rectangle<float> area);
 
+// The two halves of drawVignette, in the order it draws them: the darkening
+// (a radial gradient, costly to fill, so a caller may keep it in an image)
+// and the sheen.
+void drawVignetteShade(juce::Graphics& g, juce::Rectangle<float> area);
+void drawVignetteSheen(juce::Graphics& g, juce::Rectangle<float> area);
+
+// The framework's drop shadow of a path (juce::DropShadow::drawForPath), the
+// same pixels, with its blur run many values at a time.
+void drawPathShadow(juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius,
+                    juce::Point<int> offset);
+
 // A translucent shape that is brightest at its edge farthest from baseY (the
 // line it grows from), with a glowing rim along outlinePath.
 void fillGlassShape(juce::Graphics& g, const juce::Path& fillPath, const juce::Path& outlinePath,

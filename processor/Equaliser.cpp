@@ -9,11 +9,12 @@ enum EqMode
     linearPhase = 2
 };
 
-std::unique_ptr<juce::dsp::Oversampling<float>> makeEqOversampler(int maximumBlockSize)
+// The framework's 2x half-band equiripple stage at maximum quality, run a
+// block at a time rather than a sample at a time.
+std::unique_ptr<rd::HalfBandFirOversampler> makeEqOversampler(int maximumBlockSize)
 {
-    auto oversampler = std::make_unique<juce::dsp::Oversampling<float>>(
-        2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-    oversampler->initProcessing((size_t) maximumBlockSize);
+    auto oversampler = std::make_unique<rd::HalfBandFirOversampler>();
+    oversampler->prepare(2, maximumBlockSize);
     return oversampler;
 }
 } // namespace
@@ -90,27 +91,20 @@ void ResonidaProcessor::processEqualiser(const BlockContext& block, const SubBlo
 
     if (block.eqMode == naturalPhase)
     {
-        auto* const* main = sub.main.data();
-        juce::dsp::AudioBlock<float> mainBlock(main, (size_t) sub.numMain, (size_t) sub.numSamples);
-        auto up = eqOversampler->processSamplesUp(mainBlock);
-
-        std::array<float*, 2> upMain {};
-        for (int ch = 0; ch < sub.numMain; ++ch)
-            upMain[(size_t) ch] = up.getChannelPointer((size_t) ch);
+        const int numMain = juce::jmin(sub.numMain, 2);
+        float* const* upMain = eqOversampler->processUp(sub.main.data(), numMain, sub.numSamples);
 
         std::array<const float*, 2> upSidechain {};
-        if (sub.numSidechain > 0)
+        const int numSidechain = juce::jmin(sub.numSidechain, 2);
+        if (numSidechain > 0)
         {
-            auto* sidechainChannels = const_cast<float* const*>(sub.sidechain.data());
-            juce::dsp::AudioBlock<float> sidechainBlock(sidechainChannels, (size_t) sub.numSidechain,
-                                                        (size_t) sub.numSamples);
-            auto upSc = eqSidechainOversampler->processSamplesUp(sidechainBlock);
-            for (int ch = 0; ch < sub.numSidechain; ++ch)
-                upSidechain[(size_t) ch] = upSc.getChannelPointer((size_t) ch);
+            float* const* upSc = eqSidechainOversampler->processUp(sub.sidechain.data(), numSidechain, sub.numSamples);
+            for (int ch = 0; ch < numSidechain; ++ch)
+                upSidechain[(size_t) ch] = upSc[ch];
         }
 
-        eqEngine2x.process(upMain.data(), sub.numMain, upSidechain.data(), sub.numSidechain, 2 * sub.numSamples, true);
-        eqOversampler->processSamplesDown(mainBlock);
+        eqEngine2x.process(upMain, numMain, upSidechain.data(), numSidechain, 2 * sub.numSamples, true);
+        eqOversampler->processDown(sub.main.data(), numMain, sub.numSamples);
     }
     else
     {

@@ -11,6 +11,7 @@
 #include "dsp/DoubleTracker.h"
 #include "dsp/EchoProcessor.h"
 #include "dsp/EqEngine.h"
+#include "dsp/HalfBandFir.h"
 #include "dsp/LinearPhaseEq.h"
 #include "dsp/SatSettings.h"
 #include "dsp/SaturationProcessor.h"
@@ -125,8 +126,8 @@ public:
     rd::BandParamTable bandParams {};
     rd::EqEngine eqEngine;   // host rate
     rd::EqEngine eqEngine2x; // twice the host rate, for Natural Phase
-    std::unique_ptr<juce::dsp::Oversampling<float>> eqOversampler;
-    std::unique_ptr<juce::dsp::Oversampling<float>> eqSidechainOversampler;
+    std::unique_ptr<rd::HalfBandFirOversampler> eqOversampler;
+    std::unique_ptr<rd::HalfBandFirOversampler> eqSidechainOversampler;
     rd::LinearPhaseEq linearPhaseEq;
     rd::RawValue eqModeParam = nullptr;
     rd::RawValue lpResParam = nullptr;

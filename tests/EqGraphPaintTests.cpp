@@ -309,6 +309,83 @@ TEST_F(EqGraphPainting, PaintingFromLayersLooksLikePaintingDirectly)
     EXPECT_GT(largestChannelDifference(changed, layered), 40);
 }
 
+// The vignette's darkening is kept in an image across range changes: drawn
+// from there onto the grid it must give exactly the pixels of filling its
+// gradient directly, at any pixel scale.
+TEST(EqGraphVignette, TheKeptShadeBlendsExactlyAsFillingItDirectly)
+{
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE(scale);
+        const auto area = juce::Rectangle<float>(0.0f, 0.0f, 320.0f, 143.0f);
+        const int w = juce::roundToInt(area.getWidth() * scale);
+        const int h = juce::roundToInt(area.getHeight() * scale);
+        auto underlay = [&](juce::Image& image) {
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.setGradientFill(juce::ColourGradient(juce::Colour(0xff1e2632u), 160.0f, 0.0f, juce::Colour(0xff0a0d12u),
+                                                   160.0f, 143.0f, false));
+            g.fillRect(area);
+            g.setColour(juce::Colour(0x40ffffffu));
+            for (int x = 3; x < 320; x += 37)
+                g.fillRect(juce::Rectangle<float>((float) x, 0.0f, 1.0f, 143.0f));
+        };
+
+        juce::Image direct(juce::Image::RGB, w, h, false);
+        underlay(direct);
+        {
+            juce::Graphics g(direct);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            glass::drawVignette(g, area);
+        }
+
+        juce::Image kept(juce::Image::RGB, w, h, false);
+        underlay(kept);
+        juce::Image shade(juce::Image::ARGB, w, h, true);
+        {
+            juce::Graphics g(shade);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            glass::drawVignetteShade(g, area);
+        }
+        {
+            juce::Graphics g(kept);
+            g.drawImageAt(shade, 0, 0);
+        }
+        {
+            juce::Graphics g(kept);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            glass::drawVignetteSheen(g, area);
+        }
+        EXPECT_EQ(largestChannelDifference(direct, kept), 0);
+    }
+}
+
+// After range changes and a resize, the graph's background is the one a
+// fresh graph of that size and range draws.
+TEST_F(EqGraphPainting, TheBackgroundFollowsRangeAndSizeLikeAFreshGraph)
+{
+    auto paint = [](EqGraph& g) {
+        juce::Image image(juce::Image::ARGB, g.getWidth(), g.getHeight(), true);
+        juce::Graphics context(image);
+        g.paintEntireComponent(context, false);
+        return image;
+    };
+    paint(graph);
+    for (const auto& [range, w] : { std::pair { 30.0f, width }, std::pair { 6.0f, width }, std::pair { 6.0f, 900 } })
+    {
+        SCOPED_TRACE(::testing::Message() << range << " dB, " << w << " px");
+        graph.setSize(w, height);
+        graph.setDisplayRange(range);
+        const auto shown = paint(graph);
+
+        EqGraph fresh(processor);
+        fresh.stopTimer();
+        fresh.setSize(w, height);
+        fresh.setDisplayRange(range);
+        EXPECT_EQ(largestChannelDifference(shown, paint(fresh)), 0);
+    }
+}
+
 TEST_F(EqGraphPainting, SoloAndBypassChangeWhatIsDrawn)
 {
     useBand(0, bell, 1000.0f, 9.0f);

@@ -66,3 +66,57 @@ TEST(HalfBandFirOversampler, EqualsTheFrameworkOversamplerValueForValue)
         }
     }
 }
+
+// The equaliser's oversamplers are made for two channels and then handed
+// whatever the buses carry, one channel or two, block by block: the channel
+// left out must keep its history exactly as the framework keeps it.
+TEST(HalfBandFirOversampler, FewerChannelsThanPreparedMatchTheFrameworkBlockByBlock)
+{
+    constexpr int maxBlock = 64;
+    juce::dsp::Oversampling<float> framework(2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true,
+                                             true);
+    framework.initProcessing(maxBlock);
+    rd::HalfBandFirOversampler ours;
+    ours.prepare(2, maxBlock);
+
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    struct Step
+    {
+        int channels, n;
+    };
+    const Step steps[] = { { 2, 64 }, { 1, 64 }, { 1, 17 }, { 2, 64 }, { 2, 3 }, { 1, 64 }, { 2, 64 }, { 2, 64 } };
+    int blockNo = 0;
+    for (const auto& step : steps)
+    {
+        std::vector<float> a[2], b[2];
+        for (int ch = 0; ch < step.channels; ++ch)
+        {
+            a[ch].resize((size_t) step.n);
+            for (auto& v : a[ch])
+                v = dist(gen);
+            b[ch] = a[ch];
+        }
+        float* pa[2] = { a[0].data(), step.channels > 1 ? a[1].data() : nullptr };
+        float* pb[2] = { b[0].data(), step.channels > 1 ? b[1].data() : nullptr };
+
+        juce::dsp::AudioBlock<float> block(pa, (size_t) step.channels, (size_t) step.n);
+        auto up = framework.processSamplesUp(block);
+        float* const* ourUp = ours.processUp(pb, step.channels, step.n);
+        for (int ch = 0; ch < step.channels; ++ch)
+            for (int j = 0; j < 2 * step.n; ++j)
+            {
+                ASSERT_EQ(ourUp[ch][j], up.getSample(ch, j)) << "up, block " << blockNo << ", channel " << ch << ", " << j;
+                const float bent = 0.5f * up.getSample(ch, j) + 0.1f * std::sin(3.0f * up.getSample(ch, j));
+                up.setSample(ch, j, bent);
+                ourUp[ch][j] = bent;
+            }
+
+        framework.processSamplesDown(block);
+        ours.processDown(pb, step.channels, step.n);
+        for (int ch = 0; ch < step.channels; ++ch)
+            for (int i = 0; i < step.n; ++i)
+                ASSERT_EQ(pb[ch][i], pa[ch][i]) << "down, block " << blockNo << ", channel " << ch << ", " << i;
+        ++blockNo;
+    }
+}

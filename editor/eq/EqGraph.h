@@ -257,7 +257,8 @@ private:
     // context's pixel scale and copied on every paint.
     void renderBackgroundLayer(float pixelScale);
     void drawBackgroundLayer(juce::Graphics& g) const;
-    void drawGridAndLabels(juce::Graphics& g) const;
+    void drawGrid(juce::Graphics& g) const;   // the fill and the grid lines, under the vignette
+    void drawLabels(juce::Graphics& g) const; // the axis labels, over it
     void drawAnalyzer(juce::Graphics& g) const;
     void drawMatchCurves(juce::Graphics& g) const;
     void drawSpectralReduction(juce::Graphics& g) const;
@@ -276,8 +277,13 @@ private:
     EqGraphScene scene;
     juce::Image backgroundLayer;
     float backgroundScale = 0.0f;
+    juce::Image vignetteShade; // the vignette's darkening at the layer's size, kept across range changes
+    float vignetteScale = 0.0f;
     std::array<EqGraphLayer, 24> bandLayers; // by entry of scene.bandCurves
     EqGraphLayer compositeLayer;
+    // The band curves and the composite as one image while none of them changes.
+    EqGraphLayer curveStack;
+    std::vector<std::uint32_t> curveSignature, lastCurveSignature;
     std::array<EqGraphLayer, 24> orbLayers; // by entry of scene.nodes
     juce::Path newFill, newOutline, newLive, newBase;
     // Reused by every response rebuild.

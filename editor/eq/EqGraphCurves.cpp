@@ -9,7 +9,9 @@
 #include "editor/eq/EqGraphLayer.h"
 #include "processor/ResonidaProcessor.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -388,11 +390,40 @@ void EqGraph::renderBackgroundLayer(float pixelScale)
         backgroundLayer = {};
         return;
     }
+    const auto bounds = getLocalBounds().toFloat();
+    const auto toDevice = juce::AffineTransform::scale(pixelScale);
+
     // Opaque: the background fill covers every pixel, and an opaque layer is copied rather than blended.
     backgroundLayer = juce::Image(juce::Image::RGB, w, h, false);
+    {
+        juce::Graphics g(backgroundLayer);
+        g.addTransform(toDevice);
+        drawGrid(g);
+    }
+
+    // The shade depends on the size alone, and a radial gradient costs far
+    // more to fill than the rest of the layer, so it is kept for range
+    // changes. Filled into a clear image at the layer's own pixels, each of
+    // its pixels is the gradient's, which blends onto the grid exactly as
+    // filling the gradient there would.
+    if (vignetteShade.getWidth() != w || vignetteShade.getHeight() != h || vignetteScale != pixelScale)
+    {
+        vignetteScale = pixelScale;
+        vignetteShade = juce::Image(juce::Image::ARGB, w, h, true);
+        juce::Graphics g(vignetteShade);
+        g.addTransform(toDevice);
+        glass::drawVignetteShade(g, bounds);
+    }
+    {
+        juce::Graphics g(backgroundLayer);
+        g.setOpacity(1.0f);
+        g.drawImageAt(vignetteShade, 0, 0);
+    }
+
     juce::Graphics g(backgroundLayer);
-    g.addTransform(juce::AffineTransform::scale(pixelScale));
-    drawGridAndLabels(g);
+    g.addTransform(toDevice);
+    glass::drawVignetteSheen(g, bounds);
+    drawLabels(g);
 }
 
 void EqGraph::drawBackgroundLayer(juce::Graphics& g) const
@@ -406,7 +437,7 @@ void EqGraph::drawBackgroundLayer(juce::Graphics& g) const
         g.drawImageTransformed(backgroundLayer, juce::AffineTransform::scale(1.0f / backgroundScale));
 }
 
-void EqGraph::drawGridAndLabels(juce::Graphics& g) const
+void EqGraph::drawGrid(juce::Graphics& g) const
 {
     const float w = (float) getWidth();
     const float h = (float) getHeight();
@@ -424,10 +455,10 @@ void EqGraph::drawGridAndLabels(juce::Graphics& g) const
         g.fillRect(line);
     g.setColour(juce::Colour(0x40ffffffu));
     g.fillRect(scene.zeroLine);
+}
 
-    if (w > 0.0f)
-        glass::drawVignette(g, bounds);
-
+void EqGraph::drawLabels(juce::Graphics& g) const
+{
     g.setFont(juce::Font(11.0f));
     g.setColour(juce::Colour(0x80ffffffu));
     for (const auto& label : scene.frequencyLabels)
@@ -490,6 +521,29 @@ void EqGraph::drawCurves(juce::Graphics& g)
     const bool anySolo = solo >= 0;
     const auto visible = getLocalBounds().toFloat();
 
+    struct Piece
+    {
+        juce::Rectangle<float> area;
+        EqGraphLayer::Key key;
+        juce::Colour colour;
+        float intensity;
+    };
+    std::array<Piece, rd::numBands> pieces;
+
+    // What every piece is drawn from, so that a paint can tell whether all of
+    // them stayed the same since the last one.
+    curveSignature.clear();
+    auto sign = [this](const juce::Rectangle<float>& area, const EqGraphLayer::Key& key) {
+        curveSignature.insert(curveSignature.end(), key.begin(), key.end());
+        for (const float v : { area.getX(), area.getY(), area.getWidth(), area.getHeight() })
+        {
+            std::uint32_t w;
+            std::memcpy(&w, &v, sizeof w);
+            curveSignature.push_back(w);
+        }
+    };
+
+    auto stackArea = juce::Rectangle<float>();
     for (int i = 0; i < scene.numBandCurves; ++i)
     {
         const auto& curve = scene.bandCurves[(size_t) i];
@@ -507,25 +561,56 @@ void EqGraph::drawCurves(juce::Graphics& g)
 
         // Room for the widest glow stroke and the rim's sheen one pixel above it.
         const auto area = curve.fill.getBounds().getUnion(curve.outline.getBounds()).expanded(8.0f).getIntersection(visible);
-        bandLayers[(size_t) i].draw(g, area, EqGraphLayer::makeKey(curve.version, curve.band, colour.getARGB(), intensity),
-                                    [&](juce::Graphics& layer) {
-                                        glass::fillGlassShape(layer, curve.fill, curve.outline, colour, h * 0.5f, intensity);
-                                    });
+        auto& piece = pieces[(size_t) i];
+        piece = { area, EqGraphLayer::makeKey(curve.version, curve.band, colour.getARGB(), intensity), colour, intensity };
+        sign(area, piece.key);
+        stackArea = stackArea.getUnion(area);
     }
 
-    const auto area = scene.compositeLive.getBounds().getUnion(scene.compositeBase.getBounds()).expanded(8.0f).getIntersection(visible);
-    compositeLayer.draw(g, area, EqGraphLayer::makeKey(scene.compositeVersion, anySolo, scene.anyBase),
-                        [&](juce::Graphics& layer) {
-                            if (scene.anyBase)
-                            {
-                                // Where the curve rests while dynamics or modulation move it.
-                                layer.setColour(juce::Colour(0x50e8edf2u));
-                                layer.strokePath(scene.compositeBase, juce::PathStrokeType(1.2f));
-                            }
-                            glass::drawGlow(layer, scene.compositeLive, juce::Colour(0xffcfe6ffu), 1.6f,
-                                            anySolo ? 0.3f : 0.8f);
-                            layer.setColour(juce::Colour(anySolo ? 0x66f7fbffu : 0xfff7fbffu));
-                            layer.strokePath(scene.compositeLive, juce::PathStrokeType(2.2f, juce::PathStrokeType::curved,
-                                                                                       juce::PathStrokeType::rounded));
-                        });
+    const auto compositeArea =
+        scene.compositeLive.getBounds().getUnion(scene.compositeBase.getBounds()).expanded(8.0f).getIntersection(visible);
+    const auto compositeKey = EqGraphLayer::makeKey(scene.compositeVersion, anySolo, scene.anyBase);
+    sign(compositeArea, compositeKey);
+    stackArea = stackArea.getUnion(compositeArea);
+
+    auto drawPieces = [&](juce::Graphics& target) {
+        for (int i = 0; i < scene.numBandCurves; ++i)
+        {
+            const auto& curve = scene.bandCurves[(size_t) i];
+            const auto& piece = pieces[(size_t) i];
+            bandLayers[(size_t) i].draw(target, piece.area, piece.key, [&](juce::Graphics& layer) {
+                glass::fillGlassShape(layer, curve.fill, curve.outline, piece.colour, h * 0.5f, piece.intensity);
+            });
+        }
+
+        compositeLayer.draw(target, compositeArea, compositeKey, [&](juce::Graphics& layer) {
+            if (scene.anyBase)
+            {
+                // Where the curve rests while dynamics or modulation move it.
+                layer.setColour(juce::Colour(0x50e8edf2u));
+                layer.strokePath(scene.compositeBase, juce::PathStrokeType(1.2f));
+            }
+            glass::drawGlow(layer, scene.compositeLive, juce::Colour(0xffcfe6ffu), 1.6f, anySolo ? 0.3f : 0.8f);
+            layer.setColour(juce::Colour(anySolo ? 0x66f7fbffu : 0xfff7fbffu));
+            layer.strokePath(scene.compositeLive,
+                             juce::PathStrokeType(2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        });
+    };
+
+    // While nothing changes (most ticks: only the analyzer moves) the curves
+    // are copied as one image, so that where they overlap each pixel is
+    // blended once rather than once per band. The image is made from the
+    // pieces' own layers; once anything changes the pieces are drawn one by
+    // one again, each from its layer when it stayed the same.
+    const bool steady = curveSignature == lastCurveSignature;
+    curveSignature.swap(lastCurveSignature);
+    if (steady)
+    {
+        curveStack.drawCached(g, stackArea, drawPieces);
+    }
+    else
+    {
+        curveStack.invalidate();
+        drawPieces(g);
+    }
 }

@@ -53,6 +53,45 @@ public:
             paintPiece(g);
             return;
         }
+        copyFromLayer(g, device, scale, paintPiece);
+    }
+
+    // Draws the piece from the layer without asking what it was drawn from,
+    // drawing it into the layer first when the layer is empty or the area or
+    // the scale moved: for a group of pieces whose own keys all stayed the
+    // same since the last paint, so that the group is copied as one image.
+    template <typename PaintPiece>
+    void drawCached(juce::Graphics& g, juce::Rectangle<float> area, PaintPiece&& paintPiece)
+    {
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto device = (area * scale).getSmallestIntegerContainer();
+        if (scale != lastScale || device != lastArea)
+            invalidate();
+        lastKey = {};
+        lastScale = scale;
+        lastArea = device;
+        copyFromLayer(g, device, scale, paintPiece);
+    }
+
+    void invalidate() noexcept
+    {
+        valid = false;
+        tiles.clear();
+    }
+
+    // Device pixels kept for copying (for tests).
+    int keptPixels() const noexcept
+    {
+        int n = 0;
+        for (const auto& tile : tiles)
+            n += tile.image.getWidth() * tile.image.getHeight();
+        return n;
+    }
+
+private:
+    template <typename PaintPiece>
+    void copyFromLayer(juce::Graphics& g, juce::Rectangle<int> device, float scale, PaintPiece& paintPiece)
+    {
         if (device.isEmpty())
             return;
 
@@ -82,22 +121,6 @@ public:
         }
     }
 
-    void invalidate() noexcept
-    {
-        valid = false;
-        tiles.clear();
-    }
-
-    // Device pixels kept for copying (for tests).
-    int keptPixels() const noexcept
-    {
-        int n = 0;
-        for (const auto& tile : tiles)
-            n += tile.image.getWidth() * tile.image.getHeight();
-        return n;
-    }
-
-private:
     // A curve's layer is mostly transparent (a bell spans the whole width but
     // is tall only around its centre), and copying transparent pixels costs as
     // much as copying visible ones. So the layer is cut into rows of cells and
