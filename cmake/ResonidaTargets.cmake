@@ -56,6 +56,15 @@ file(GLOB_RECURSE resonida_sources CONFIGURE_DEPENDS
 
 target_sources(Resonida PRIVATE ${resonida_sources})
 
+# The framework's GIF reader, which decodes its built-in dragging-hand cursor,
+# indexes a table at -2 on its first code. That is the framework's, not ours,
+# and would stop every sanitized test that shows the cursor; the rest of the
+# undefined-behaviour checks stay on for its graphics module.
+if(RESONIDA_SANITIZERS MATCHES "undefined")
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp"
+        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=bounds")
+endif()
+
 # Our own code builds warning-free; JUCE's sources, compiled into the same
 # target, keep the framework's own warning level.
 set_source_files_properties(${resonida_sources} PROPERTIES

@@ -203,10 +203,7 @@ void ResonidaEditor::startDemonstration()
     {
         processorRef.testToneOn.exchange(true);
         // The shapes change while the test signal runs, so the scope shows both.
-        juce::Timer::callAfterDelay(1500, [editor = SafeEditor(this)] {
-            if (editor != nullptr)
-                demo::writeLateCompressorScene(editor->processorRef.apvts);
-        });
+        lateDemoScene.start(1500, [this] { demo::writeLateCompressorScene(processorRef.apvts); });
     }
 
     selectTab(page);
@@ -224,10 +221,7 @@ void ResonidaEditor::startDemonstration()
     const char* snapshot = std::getenv("RESONIDA_SNAPSHOT");
     if (snapshot == nullptr || *snapshot == '\0')
         return;
-    juce::Timer::callAfterDelay(3000, [editor = SafeEditor(this), path = juce::String::fromUTF8(snapshot)] {
-        if (editor != nullptr)
-            editor->writeSnapshot(path);
-    });
+    demoSnapshot.start(3000, [this, path = juce::String::fromUTF8(snapshot)] { writeSnapshot(path); });
 }
 
 bool ResonidaEditor::writeSnapshot(const juce::String& path)

@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+#include <utility>
+
 // The prepared scenes the editor can open with and the image it can write of
 // itself, driven by RESONIDA_SHOW, RESONIDA_SNAPSHOT and RESONIDA_SCALE.
 namespace demo
@@ -28,4 +31,29 @@ void writeLateCompressorScene(juce::AudioProcessorValueTreeState& state);
 // link. A relative path is taken from the current working directory. Returns
 // whether the whole image was written; a partly written file is removed.
 bool writePng(const juce::Image& image, const juce::String& path);
+
+// A call made once after a delay and dropped with its owner. The framework's
+// callAfterDelay keeps its call until it fires, so an editor closed sooner
+// would leave it behind.
+class DelayedCall : private juce::Timer
+{
+public:
+    ~DelayedCall() override { stopTimer(); }
+
+    void start(int milliseconds, std::function<void()> callToMake)
+    {
+        call = std::move(callToMake);
+        startTimer(milliseconds);
+    }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        if (auto made = std::exchange(call, nullptr))
+            made();
+    }
+
+    std::function<void()> call;
+};
 } // namespace demo

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/DemoMode.h"
 #include "editor/EditorPage.h"
 #include "editor/EqLookAndFeel.h"
 #include "editor/ModuleTab.h"
@@ -128,6 +129,9 @@ private:
     bool anyMenuUsesOurLook() const;
     // The demonstration scene and snapshot that RESONIDA_SHOW asks for.
     void startDemonstration();
+
+    // The demonstration's later steps, dropped if the window closes first.
+    demo::DelayedCall lateDemoScene, demoSnapshot;
 
     // Prepared in resized() so that paint() only draws.
     juce::Path titlePath;
