@@ -72,7 +72,6 @@ public:
     juce::Rectangle<int> topBarArea, graphArea, bandStripArea, previewArea;
 
 private:
-    void styleCaption(juce::Label& label, const char* text);
     juce::RangedAudioParameter* crossoverParameter(int index) const;
     // The band whose column holds x.
     int bandAtX(float x) const;
