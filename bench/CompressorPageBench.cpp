@@ -1,10 +1,8 @@
 #include <benchmark/benchmark.h>
 
-#include "editor/EqLookAndFeel.h"
+#include "PageBenchSupport.h"
 #include "editor/pages/CompressorPage.h"
-#include "processor/ResonidaProcessor.h"
 
-#include <memory>
 #include <random>
 
 // Cost of the compressor page's 30 Hz frame at 1280 x 740: one timer tick and
@@ -19,44 +17,25 @@
 //                                  switch of the compressor
 namespace
 {
-constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int width = 1280;
 constexpr int height = 740;
 
-void setPlain(ResonidaProcessor& p, const juce::String& id, float value)
+struct Scene : pagebench::PageScene<CompressorPage>
 {
-    auto* parameter = p.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
-struct Scene
-{
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    ResonidaProcessor processor;
-    EqLookAndFeel lookAndFeel;
-    std::unique_ptr<CompressorPage> page;
-    juce::Image image { juce::Image::ARGB, width, height, true };
     juce::AudioBuffer<float> buffer { 2, blockSize };
     juce::MidiBuffer midi;
     std::mt19937 rng { 11 };
 
-    explicit Scene(bool triggered)
+    explicit Scene(bool triggered) : PageScene(width, height)
     {
-        processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
-        processor.prepareToPlay(sampleRate, blockSize);
-        setPlain(processor, "comp_on", 1.0f);
-        setPlain(processor, "comp_curve", 40.0f);
-        setPlain(processor, "comp_ethresh", -50.0f);
-        setPlain(processor, "comp_eratio", 2.0f);
-        setPlain(processor, "comp_ashape", 3.0f);
+        pagebench::setPlain(processor, "comp_on", 1.0f);
+        pagebench::setPlain(processor, "comp_curve", 40.0f);
+        pagebench::setPlain(processor, "comp_ethresh", -50.0f);
+        pagebench::setPlain(processor, "comp_eratio", 2.0f);
+        pagebench::setPlain(processor, "comp_ashape", 3.0f);
         processor.testToneOn.store(true);
-
-        page = std::make_unique<CompressorPage>(processor);
-        page->stopTimer();
-        page->setLookAndFeel(&lookAndFeel);
-        page->setSize(width, height);
-        page->setVisible(true);
+        open();
 
         if (triggered)
         {
@@ -70,18 +49,12 @@ struct Scene
 
         // Five seconds of the stepping tone fill the ring; the trigger
         // catches its steps on the way.
-        for (int i = 0; i < (int) (5.0 * sampleRate) / blockSize; ++i)
+        for (int i = 0; i < (int) (5.0 * pagebench::sampleRate) / blockSize; ++i)
         {
             advance();
             if (i % 8 == 0)
                 page->timerCallback();
         }
-    }
-
-    ~Scene()
-    {
-        page->setLookAndFeel(nullptr);
-        page.reset();
     }
 
     void advance()
@@ -91,13 +64,6 @@ struct Scene
             for (int i = 0; i < blockSize; ++i)
                 buffer.setSample(ch, i, dist(rng));
         processor.processBlock(buffer, midi);
-    }
-
-    void paint(const juce::RectangleList<int>& region)
-    {
-        juce::Graphics g(image);
-        g.reduceClipRegion(region);
-        page->paintEntireComponent(g, false);
     }
 
     // What the timer asks to repaint on an ordinary tick.
@@ -136,7 +102,7 @@ void CompressorPagePaintAll(benchmark::State& state)
     auto& s = scene(state);
     for (auto _ : state)
     {
-        s.paint(juce::RectangleList<int>({ 0, 0, width, height }));
+        s.paintWhole();
         benchmark::DoNotOptimize(s.image.getPixelAt(width / 2, height / 2));
     }
 }

@@ -1,12 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include "PageBenchSupport.h"
 #include "editor/eq/EqGraph.h"
 #include "parameters/ParamIds.h"
-#include "processor/ResonidaProcessor.h"
 
 #include <cmath>
 #include <memory>
-#include <random>
 
 // Cost of drawing the EQ graph at the editor's default graph size (1280 x 570)
 // with all 24 bands in use (every third one dynamic, one echoing, one
@@ -26,28 +25,18 @@
 //   EqGraphTickAndPaint        one timer tick followed by its repaint
 namespace
 {
-constexpr double sampleRate = 48000.0;
 constexpr int width = 1280;
 constexpr int height = 570;
 
-void setPlain(ResonidaProcessor& p, const juce::String& id, float value)
-{
-    auto* parameter = p.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
+using pagebench::setPlain;
 
-struct Scene
+struct Scene : pagebench::PreparedProcessor
 {
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    ResonidaProcessor processor;
     std::unique_ptr<EqGraph> graph;
     juce::Image image { juce::Image::ARGB, width, height, true };
 
     explicit Scene(bool everyShape)
     {
-        processor.setRateAndBufferSizeDetails(sampleRate, 512);
-        processor.prepareToPlay(sampleRate, 512);
-
         for (int b = 0; b < rd::numBands; ++b)
         {
             int shape = b % 8;
@@ -66,17 +55,7 @@ struct Scene
         setPlain(processor, "analyzer", 1.0f);
 
         // Noise through the processor fills the analyzer feeds.
-        juce::AudioBuffer<float> buffer(2, 512);
-        juce::MidiBuffer midi;
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<float> dist(-0.25f, 0.25f);
-        for (int block = 0; block < 16; ++block)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 512; ++i)
-                    buffer.setSample(ch, i, dist(rng));
-            processor.processBlock(buffer, midi);
-        }
+        pagebench::runNoise(processor, 16, 7);
 
         graph = std::make_unique<EqGraph>(processor);
         graph->stopTimer();

@@ -1,11 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include "editor/EqLookAndFeel.h"
+#include "PageBenchSupport.h"
 #include "editor/eq/BandPanel.h"
 #include "editor/eq/EqGraph.h"
 #include "editor/eq/MatchPanel.h"
 #include "parameters/ParamIds.h"
-#include "processor/ResonidaProcessor.h"
 
 #include <cmath>
 #include <memory>
@@ -22,16 +21,10 @@
 //                           its 5 Hz tick builds the seconds read-out
 namespace
 {
-void setPlain(ResonidaProcessor& p, const juce::String& id, float value)
-{
-    auto* parameter = p.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
+using pagebench::setPlain;
 
-struct Panels
+struct Panels : pagebench::PreparedProcessor
 {
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    ResonidaProcessor processor;
     EqLookAndFeel look;
     std::unique_ptr<EqGraph> graph;
     std::unique_ptr<BandPanel> bandPanel;
@@ -41,8 +34,6 @@ struct Panels
 
     Panels()
     {
-        processor.setRateAndBufferSizeDetails(48000.0, 512);
-        processor.prepareToPlay(48000.0, 512);
         setPlain(processor, "b4_shape", 0.0f);
         setPlain(processor, "b4_dyn", 1.0f);
         setPlain(processor, "b4_used", 1.0f);

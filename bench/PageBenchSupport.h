@@ -9,9 +9,10 @@
 #include <random>
 
 // A module page on its own at the size it has in the editor's default window
-// (1280 x 740 less the 40-px header), drawn with the editor's look, over a
-// processor that has run noise so the engines' live values are set. The page's
-// timer is stopped: the benchmarks call timerCallback themselves.
+// (1280 x 740 less the 40-px header) unless a scene asks for another, drawn
+// with the editor's look, over a processor that has run noise so the engines'
+// live values are set. The page's timer is stopped: the benchmarks call
+// timerCallback themselves.
 namespace pagebench
 {
 constexpr int width = 1280;
@@ -24,11 +25,11 @@ inline void setPlain(ResonidaProcessor& p, const juce::String& id, float value)
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
-inline void runNoise(ResonidaProcessor& processor, int blocks)
+inline void runNoise(ResonidaProcessor& processor, int blocks, unsigned seed = 11)
 {
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;
-    std::mt19937 rng(11);
+    std::mt19937 rng(seed);
     std::uniform_real_distribution<float> dist(-0.25f, 0.25f);
     for (int block = 0; block < blocks; ++block)
     {
@@ -39,19 +40,29 @@ inline void runNoise(ResonidaProcessor& processor, int blocks)
     }
 }
 
-template <typename Page>
-struct PageScene
+// The GUI runtime and a processor prepared for 512-sample blocks.
+struct PreparedProcessor
 {
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     ResonidaProcessor processor;
-    EqLookAndFeel lookAndFeel;
-    std::unique_ptr<Page> page;
-    juce::Image image { juce::Image::ARGB, width, height, true };
 
-    PageScene()
+    PreparedProcessor()
     {
         processor.setRateAndBufferSizeDetails(sampleRate, 512);
         processor.prepareToPlay(sampleRate, 512);
+    }
+};
+
+template <typename Page>
+struct PageScene : PreparedProcessor
+{
+    EqLookAndFeel lookAndFeel;
+    std::unique_ptr<Page> page;
+    juce::Image image;
+
+    explicit PageScene(int imageWidth = width, int imageHeight = height)
+        : image(juce::Image::ARGB, imageWidth, imageHeight, true)
+    {
     }
 
     // After the scene's parameters are set, so the first tick sees them.
@@ -61,7 +72,7 @@ struct PageScene
         page->stopTimer();
         page->setLookAndFeel(&lookAndFeel);
         page->sendLookAndFeelChange();
-        page->setSize(width, height);
+        page->setSize(image.getWidth(), image.getHeight());
         page->setVisible(true);
         page->timerCallback();
     }

@@ -1,13 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include "PageBenchSupport.h"
 #include "editor/DemoMode.h"
 #include "editor/EditorPage.h"
-#include "editor/EqLookAndFeel.h"
 #include "editor/pages/SaturationPage.h"
 #include "parameters/ParamIds.h"
-#include "processor/ResonidaProcessor.h"
-
-#include <memory>
 
 // Cost of the saturation page's 20 Hz refresh at 1280 x 740 in the editor's
 // look: one timer tick followed by the repaint it asks for (the display and
@@ -19,50 +16,24 @@ namespace
 constexpr int width = 1280;
 constexpr int height = 740;
 
-void setPlain(ResonidaProcessor& p, const juce::String& id, float value)
+struct Scene : pagebench::PageScene<SaturationPage>
 {
-    auto* parameter = p.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
-struct Scene
-{
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    ResonidaProcessor processor;
-    std::unique_ptr<EqLookAndFeel> look = std::make_unique<EqLookAndFeel>();
-    std::unique_ptr<SaturationPage> page;
-    juce::Image image { juce::Image::ARGB, width, height, true };
-
-    explicit Scene(bool busy)
+    explicit Scene(bool busy) : PageScene(width, height)
     {
-        processor.setRateAndBufferSizeDetails(48000.0, 512);
-        processor.prepareToPlay(48000.0, 512);
-
         demo::writeScene(processor.apvts, pageSaturation);
         if (busy)
         {
-            setPlain(processor, "sat_bands", 5.0f);
+            pagebench::setPlain(processor, "sat_bands", 5.0f);
             for (int b = 0; b < rd::numSatBands; ++b)
             {
-                setPlain(processor, rd::satBandParamID(b, "style"), (float) (b * 3 % 17));
-                setPlain(processor, rd::satBandParamID(b, "drive"), (float) b * 7.2f);
+                pagebench::setPlain(processor, rd::satBandParamID(b, "style"), (float) (b * 3 % 17));
+                pagebench::setPlain(processor, rd::satBandParamID(b, "drive"), (float) b * 7.2f);
             }
-            setPlain(processor, "s2_solo", 1.0f);
-            setPlain(processor, "s5_on", 0.0f);
+            pagebench::setPlain(processor, "s2_solo", 1.0f);
+            pagebench::setPlain(processor, "s5_on", 0.0f);
         }
-
-        page = std::make_unique<SaturationPage>(processor);
-        page->stopTimer(); // the benchmark runs the ticks
-        page->setLookAndFeel(look.get());
-        page->setSize(width, height);
-        page->setVisible(true);
+        open();
         page->selectBand(busy ? 1 : 2);
-    }
-
-    ~Scene()
-    {
-        page->setLookAndFeel(nullptr);
-        page.reset();
     }
 };
 
@@ -81,9 +52,7 @@ void SaturationPageTickAndPaint(benchmark::State& state)
     for (auto _ : state)
     {
         s.page->timerCallback();
-        juce::Graphics g(s.image);
-        g.reduceClipRegion(s.page->liveRegion());
-        s.page->paintEntireComponent(g, false);
+        s.paint(s.page->liveRegion());
         benchmark::DoNotOptimize(s.image.getPixelAt(width / 2, height / 2));
     }
 }
@@ -94,8 +63,7 @@ void SaturationPagePaintWhole(benchmark::State& state)
     auto& s = scene(state);
     for (auto _ : state)
     {
-        juce::Graphics g(s.image);
-        s.page->paintEntireComponent(g, false);
+        s.paintWhole();
         benchmark::DoNotOptimize(s.image.getPixelAt(width / 2, height / 2));
     }
 }

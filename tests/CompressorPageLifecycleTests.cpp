@@ -1,51 +1,11 @@
 #include "EditorTestSupport.h"
 
-#include <cstdlib>
-#include <functional>
-#include <optional>
-#include <string>
-
 // The compressor's test signal replaces the user's audio, so it must stop as
 // soon as nobody can see the page that explains it.
 namespace
 {
-// Sets RESONIDA_SHOW for one test and puts back what was there.
-class ShowPage
-{
-public:
-    explicit ShowPage(const char* value)
-    {
-        if (const char* old = std::getenv(name))
-            previous = std::string(old);
-        ::setenv(name, value, 1);
-    }
-
-    ~ShowPage()
-    {
-        if (previous)
-            ::setenv(name, previous->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-
-private:
-    static constexpr const char* name = "RESONIDA_SHOW";
-    std::optional<std::string> previous;
-    JUCE_DECLARE_NON_COPYABLE(ShowPage)
-};
-
-bool runUntil(const std::function<bool()>& done, juce::uint32 timeoutMs = 20000)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() - start > timeoutMs)
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::yield();
-    }
-    return true;
-}
+using editortest::runUntil;
+using editortest::ScopedEnv;
 
 using TestSignal = editortest::EditorFixture;
 
@@ -103,7 +63,7 @@ TEST_F(TestSignal, StopsWhenTheEditorCloses)
 
 TEST(TestSignalDemonstration, TheToneDemonstrationModeStartsStopsWithThePageOrTheEditor)
 {
-    const ShowPage show("4");
+    const ScopedEnv show("RESONIDA_SHOW", "4");
     ResonidaProcessor processor;
 
     // Left for another page once the demonstration has shown its own.

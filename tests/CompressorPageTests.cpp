@@ -26,12 +26,7 @@ struct CompressorPageTest : editortest::EditorFixture
 
     juce::MouseEvent mouse(juce::Point<float> position, int clicks = 1)
     {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position,
-                                juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                juce::MouseInputSource::defaultTiltY, &page, &page, now, position, now, clicks, false);
+        return editortest::mouseEvent(page, position, juce::ModifierKeys::leftButtonModifier, clicks);
     }
 
     void drag(juce::Point<float> from, juce::Point<float> by)

@@ -14,16 +14,7 @@
 namespace
 {
 using rdtest::HostRecorder;
-
-// What the host heard of one parameter: "b" begin, "c" change, "e" end.
-std::string heard(const HostRecorder& host, const juce::String& id)
-{
-    std::string s;
-    for (const auto& e : host.events)
-        if (host.idOf(e.index) == id)
-            s += e.kind == HostRecorder::Kind::begin ? 'b' : e.kind == HostRecorder::Kind::end ? 'e' : 'c';
-    return s;
-}
+using rdtest::heard;
 
 // The delay page of an open editor (1280 x 700 at the default size), with its
 // timer stopped so that the tests run every tick themselves.
@@ -62,15 +53,7 @@ struct DelayPageTest : editortest::EditorFixture
         throw std::runtime_error("no strip for that slot");
     }
 
-    juce::MouseEvent mouse(juce::Component& c, juce::Point<float> at)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                                juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                juce::MouseInputSource::defaultTiltY, &c, &c, now, at, now, 1, false);
-    }
+    juce::MouseEvent mouse(juce::Component& c, juce::Point<float> at) { return editortest::mouseEvent(c, at); }
 
     // Puts the editor on screen with the delay page shown, for the tests that
     // drive the mouse through the window.

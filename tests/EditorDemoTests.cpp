@@ -12,52 +12,8 @@
 
 namespace
 {
-// Sets or unsets one environment variable and puts back what was there before,
-// however often the test changes it in between.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* variable, const char* value) : name(variable)
-    {
-        if (const char* old = std::getenv(name))
-            previous = std::string(old);
-        set(value);
-    }
-
-    ~ScopedEnv()
-    {
-        set(previous ? previous->c_str() : nullptr);
-    }
-
-    void set(const char* value)
-    {
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-    JUCE_DECLARE_NON_COPYABLE(ScopedEnv)
-};
-
-// Runs the message loop until done() holds or the timeout passes. The delayed
-// calls arrive as messages, so nothing is waited for beyond what they need.
-// (The framework's own timed dispatch loop is compiled out of plug-in builds.)
-bool runUntil(const std::function<bool()>& done, juce::uint32 timeoutMs = 20000)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() - start > timeoutMs)
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::yield();
-    }
-    return true;
-}
+using editortest::runUntil;
+using editortest::ScopedEnv;
 
 // Every value change and every gesture of every parameter, in order.
 struct ParameterRecorder : juce::AudioProcessorParameter::Listener

@@ -3,7 +3,11 @@
 #include "ProcessorHarness.h"
 #include "editor/ResonidaEditor.h"
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace juce
 {
@@ -71,6 +75,65 @@ private:
     juce::Point<float> heldAt;
     juce::int64 time = juce::Time::currentTimeMillis();
 };
+
+// A mouse event on c at `at` (in c's coordinates) that went down there, as
+// the framework hands it to c's mouse callbacks; `buttons` are the held ones.
+inline juce::MouseEvent mouseEvent(juce::Component& c, juce::Point<float> at,
+                                   int buttons = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys(buttons),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                            juce::MouseInputSource::defaultTiltY, &c, &c, now, at, now, clicks, false);
+}
+
+// Sets or unsets one environment variable and puts back what was there before,
+// however often the test changes it in between.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* variable, const char* value) : name(variable)
+    {
+        if (const char* old = std::getenv(name))
+            previous = std::string(old);
+        set(value);
+    }
+
+    ~ScopedEnv()
+    {
+        set(previous ? previous->c_str() : nullptr);
+    }
+
+    void set(const char* value)
+    {
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+    JUCE_DECLARE_NON_COPYABLE(ScopedEnv)
+};
+
+// Runs the message loop until done() holds or the timeout passes. The delayed
+// calls arrive as messages, so nothing is waited for beyond what they need.
+// (The framework's own timed dispatch loop is compiled out of plug-in builds.)
+inline bool runUntil(const std::function<bool()>& done, juce::uint32 timeoutMs = 20000)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() - start > timeoutMs)
+            return false;
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::yield();
+    }
+    return true;
+}
 
 // One processor with its editor open, as a host would hold them.
 struct EditorFixture : testing::Test

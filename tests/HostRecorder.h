@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 namespace rdtest
@@ -75,4 +76,14 @@ public:
 private:
     juce::AudioProcessor& processor;
 };
+
+// What the host heard of one parameter: "b" begin, "c" change, "e" end.
+inline std::string heard(const HostRecorder& host, const juce::String& id)
+{
+    std::string s;
+    for (const auto& e : host.events)
+        if (host.idOf(e.index) == id)
+            s += e.kind == HostRecorder::Kind::begin ? 'b' : e.kind == HostRecorder::Kind::end ? 'e' : 'c';
+    return s;
+}
 } // namespace rdtest

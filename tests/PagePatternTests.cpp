@@ -14,11 +14,8 @@ struct PagePattern : editortest::EditorFixture
 
     juce::MouseEvent doubleClickOn(juce::Slider& slider)
     {
-        const auto centre = slider.getLocalBounds().getCentre().toFloat();
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), centre,
-                                juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f,
-                                0.0f, &slider, &slider, juce::Time::getCurrentTime(), centre,
-                                juce::Time::getCurrentTime(), 2, false);
+        return editortest::mouseEvent(slider, slider.getLocalBounds().getCentre().toFloat(),
+                                      juce::ModifierKeys::leftButtonModifier, 2);
     }
 };
 

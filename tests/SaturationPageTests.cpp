@@ -15,19 +15,10 @@
 namespace
 {
 using rdtest::HostRecorder;
+using rdtest::heard;
 
 constexpr int left = juce::ModifierKeys::leftButtonModifier;
 constexpr int right = juce::ModifierKeys::rightButtonModifier;
-
-// What the host heard of one parameter: "b" begin, "c" change, "e" end.
-std::string heard(const HostRecorder& host, const juce::String& id)
-{
-    std::string s;
-    for (const auto& e : host.events)
-        if (host.idOf(e.index) == id)
-            s += e.kind == HostRecorder::Kind::begin ? 'b' : e.kind == HostRecorder::Kind::end ? 'e' : 'c';
-    return s;
-}
 
 // The saturation page of an open editor (1280 x 700 at the default size),
 // with its timer stopped so that the tests run every tick themselves.
@@ -39,11 +30,7 @@ struct SaturationPageTest : editortest::EditorFixture
 
     juce::MouseEvent mouse(juce::Point<float> at, int buttons = left)
     {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys(buttons),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                juce::MouseInputSource::defaultTiltY, &page, &page, now, at, now, 1, false);
+        return editortest::mouseEvent(page, at, buttons);
     }
 
     // A point on the display at frequency hz, halfway down.

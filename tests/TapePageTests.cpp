@@ -12,10 +12,7 @@ using rdtest::HostRecorder;
 
 juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> at, bool buttonDown)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                            juce::ModifierKeys(buttonDown ? juce::ModifierKeys::leftButtonModifier : 0), 0.0f, 0.0f,
-                            0.0f, 0.0f, 0.0f, &c, &c, now, at, now, 1, false);
+    return editortest::mouseEvent(c, at, buttonDown ? juce::ModifierKeys::leftButtonModifier : 0);
 }
 
 // The page as the editor lays it out in its default 1280 x 740 window.

@@ -5,21 +5,42 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
-// One piece of the EQ graph (a band's lit curve, the composite, a node's orb)
-// drawn once into an image and copied on later paints while the inputs it was
-// drawn from stay the same. Most ticks change only the analyzer, and during a
-// drag only the dragged bands, so most pieces are copied rather than drawn.
+// One piece of a display (a band's lit curve, a node's orb, a page's
+// background) drawn once into an image and copied on later paints while the
+// inputs it was drawn from stay the same. The EQ graph and the pages repaint
+// many times a second and most ticks change only a meter or the analyzer, and
+// during a drag only the dragged parts, so most pieces are copied rather than
+// drawn.
 //
 // The image sits on whole device pixels, so copying it puts every pixel where
 // drawing directly would have put it; the only difference is the rounding of
-// blending into a transparent layer first.
+// blending into a layer first.
 class EqGraphLayer
 {
 public:
-    // What a piece was drawn from: compared word by word, never hashed.
+    // What a piece was drawn from: compared word by word, never hashed. A piece
+    // that depends on more than a few values passes any sequence of them
+    // instead (a std::vector<float>, say), compared the same way.
     using Key = std::array<std::uint32_t, 8>;
+
+    enum class Kind
+    {
+        // Mostly transparent (a curve, an orb with its halo): only the parts
+        // with something in them are kept.
+        translucent,
+        // Covers its whole area: kept without alpha, so copying it is a plain
+        // copy rather than a blend.
+        opaque,
+        // Opaque and changing only with the size (a display's gradient and
+        // grid): drawn into the image from the first paint on.
+        backdrop
+    };
+
+    EqGraphLayer() = default;
+    explicit EqGraphLayer(Kind layerKind) : kind(layerKind) {}
 
     template <typename... Values>
     static Key makeKey(Values... values)
@@ -31,27 +52,33 @@ public:
         return key;
     }
 
-    // Draws the piece: paintPiece(g) draws it in the graph's coordinates.
-    // `area` (in the same coordinates) must hold everything paintPiece draws.
-    // A piece that changed since the last paint is drawn directly, as it is
-    // likely to change again (a dragged band, a dynamic band with audio
-    // running); one that stayed the same over two paints is drawn into the
-    // layer once and copied from then on.
-    template <typename PaintPiece>
-    void draw(juce::Graphics& g, juce::Rectangle<float> area, const Key& key, PaintPiece&& paintPiece)
+    // Draws the piece: paintPiece(g) draws it in the graph's or page's
+    // coordinates. `area` (in the same coordinates) must hold everything
+    // paintPiece draws, and an opaque piece must cover all of it. A piece that
+    // changed since the last paint is drawn directly, as it is likely to
+    // change again (a dragged band, a dynamic band with audio running); one
+    // that stayed the same over two paints is drawn into the layer once and
+    // copied from then on. A backdrop is always copied.
+    template <typename KeyValues = Key, typename PaintPiece>
+    void draw(juce::Graphics& g, juce::Rectangle<float> area, const KeyValues& key, PaintPiece&& paintPiece)
     {
+        if (kind == Kind::backdrop && area.isEmpty())
+            return;
+
         const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
         const auto device = (area * scale).getSmallestIntegerContainer();
-        const bool sameAsLastPaint = key == lastKey && scale == lastScale && device == lastArea;
-        lastKey = key;
+        const bool sameAsLastPaint = rememberKey(key) && scale == lastScale && device == lastArea;
         lastScale = scale;
         lastArea = device;
 
         if (!sameAsLastPaint)
         {
             invalidate();
-            paintPiece(g);
-            return;
+            if (kind != Kind::backdrop)
+            {
+                paintPiece(g);
+                return;
+            }
         }
         copyFromLayer(g, device, scale, paintPiece);
     }
@@ -97,14 +124,20 @@ private:
 
         if (!valid)
         {
-            juce::Image image(juce::Image::ARGB, device.getWidth(), device.getHeight(), true);
+            const bool opaque = kind != Kind::translucent;
+            juce::Image image(opaque ? juce::Image::RGB : juce::Image::ARGB, device.getWidth(), device.getHeight(),
+                              true);
             {
                 juce::Graphics layer(image);
                 layer.addTransform(juce::AffineTransform::scale(scale).translated((float) -device.getX(),
                                                                                   (float) -device.getY()));
                 paintPiece(layer);
             }
-            keepVisibleStrips(image);
+            tiles.clear();
+            if (opaque)
+                tiles.push_back({ image, {} });
+            else
+                keepVisibleStrips(image);
             valid = true;
         }
 
@@ -173,6 +206,24 @@ private:
         }
     }
 
+    // Whether key holds the values of the last paint; keeps them for the next.
+    template <typename KeyValues>
+    bool rememberKey(const KeyValues& key)
+    {
+        const auto count = (size_t) std::distance(std::begin(key), std::end(key));
+        bool same = count == lastKey.size();
+        if (!same)
+            lastKey.resize(count);
+        size_t i = 0;
+        for (const auto value : key)
+        {
+            const auto word = toWord(value);
+            same = same && lastKey[i] == word;
+            lastKey[i++] = word;
+        }
+        return same;
+    }
+
     static std::uint32_t toWord(float v)
     {
         std::uint32_t w;
@@ -183,9 +234,10 @@ private:
     static std::uint32_t toWord(std::uint32_t v) { return v; }
     static std::uint32_t toWord(bool v) { return v ? 1u : 0u; }
 
+    Kind kind = Kind::translucent;
     std::vector<Tile> tiles;
     bool valid = false; // the tiles hold the piece of the last paint
-    Key lastKey {};
+    std::vector<std::uint32_t> lastKey;
     float lastScale = 0.0f;
     juce::Rectangle<int> lastArea;
 };

@@ -106,7 +106,11 @@ void CompressorPage::drawCurveBackdrop(juce::Graphics& g) const
 
 void CompressorPage::drawTransferCurve(juce::Graphics& g)
 {
-    curveBackdrop.draw(g, curveArea, 0, [this](juce::Graphics& layer) { drawCurveBackdrop(layer); });
+    // Depends only on the size.
+    curveBackdrop.draw(g, curveArea.toFloat(),
+                       EqGraphLayer::makeKey(curveArea.getX(), curveArea.getY(), curveArea.getWidth(),
+                                             curveArea.getHeight()),
+                       [this](juce::Graphics& layer) { drawCurveBackdrop(layer); });
 
     const auto s = settings();
     const auto plot = compview::curvePlot(curveArea);

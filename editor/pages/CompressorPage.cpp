@@ -48,14 +48,6 @@ const KnobRow knobRows[] = {
     { &CompressorPage::linkKnob, "STEREO LINK", "comp_link", 100.0, detectorAccent,
       "100% = left and right are compressed together, keeping the stereo image steady." },
 };
-
-void setUpLabel(juce::Label& label, const char* text, float height, juce::Component& owner)
-{
-    label.setText(text, juce::dontSendNotification);
-    label.setJustificationType(juce::Justification::centredRight);
-    label.setFont(juce::Font(height));
-    owner.addAndMakeVisible(label);
-}
 } // namespace
 
 CompressorPage::CompressorPage(ResonidaProcessor& p) : ModulePage(p)
@@ -95,8 +87,8 @@ void CompressorPage::buildTopRow()
         box->setTooltip(shapeTooltip);
         addAndMakeVisible(*box);
     }
-    setUpLabel(attackShapeLabel, "ATTACK SHAPE", 11.0f, *this);
-    setUpLabel(releaseShapeLabel, "RELEASE SHAPE", 11.0f, *this);
+    addCaption(attackShapeLabel, "ATTACK SHAPE");
+    addCaption(releaseShapeLabel, "RELEASE SHAPE");
     bind(attackShapeAttachment, "comp_ashape", attackShapeBox);
     bind(releaseShapeAttachment, "comp_rshape", releaseShapeBox);
 }
@@ -157,7 +149,7 @@ void CompressorPage::buildScopeControls()
         t.slider.setNumDecimalPlacesToDisplay(t.decimals);
         t.slider.setColour(juce::Slider::rotarySliderFillColourId, testToneAccent);
         addAndMakeVisible(t.slider);
-        setUpLabel(t.label, t.text, 10.5f, *this);
+        addCaption(t.label, t.text, 10.5f);
     }
     testTonePeriodSlider.setSkewFactorFromMidPoint(600.0);
 

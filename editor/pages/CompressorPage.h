@@ -4,7 +4,6 @@
 #include "editor/eq/EqGraphLayer.h"
 #include "editor/pages/CompressorView.h"
 #include "editor/pages/ModulePage.h"
-#include "editor/pages/PageBackdrop.h"
 
 #include <array>
 #include <cstdint>
@@ -123,7 +122,7 @@ private:
     void stopTestSignal();
 
     // Pieces copied while what they were drawn from stays the same.
-    PageBackdrop curveBackdrop, scopeBackdrop;
+    EqGraphLayer curveBackdrop { EqGraphLayer::Kind::backdrop }, scopeBackdrop { EqGraphLayer::Kind::backdrop };
     EqGraphLayer curveLayer;
     std::array<float, 8> lastCurveShape {};
     std::uint32_t curveVersion = 0;

@@ -114,7 +114,9 @@ void CompressorPage::drawScopeBackdrop(juce::Graphics& g) const
 
 void CompressorPage::drawScope(juce::Graphics& g)
 {
-    scopeBackdrop.draw(g, scopeArea, scopeControlRow.getHeight(),
+    scopeBackdrop.draw(g, scopeArea.toFloat(),
+                       EqGraphLayer::makeKey(scopeArea.getX(), scopeArea.getY(), scopeArea.getWidth(),
+                                             scopeArea.getHeight(), scopeControlRow.getHeight()),
                        [this](juce::Graphics& layer) { drawScopeBackdrop(layer); });
 
     const auto plot = scopePlot(scopeArea.toFloat(), scopeControlRow.getHeight());

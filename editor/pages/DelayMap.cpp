@@ -40,11 +40,11 @@ void DelayPage::paint(juce::Graphics& g)
 
     const auto settings = processor.readDelaySettings(false);
     const double sr = pages::usableSampleRate(processor.currentSampleRate.load(std::memory_order_relaxed));
-    mapLayer.draw(g, mapArea, mapKey(settings, sr), [&](juce::Graphics& layer) {
+    mapLayer.draw(g, mapArea.toFloat(), mapKey(settings, sr), [&](juce::Graphics& layer) {
         // The gradient, vignette and grid change only with the size.
-        backgroundLayer.draw(layer, mapArea,
-                             { (float) mapArea.getX(), (float) mapArea.getY(), (float) mapArea.getWidth(),
-                               (float) mapArea.getHeight() },
+        backgroundLayer.draw(layer, mapArea.toFloat(),
+                             EqGraphLayer::makeKey(mapArea.getX(), mapArea.getY(), mapArea.getWidth(),
+                                                   mapArea.getHeight()),
                              [this](juce::Graphics& background) {
                                  drawGraphArea(background, mapArea.toFloat());
                                  pages::drawFrequencyGrid(background, axis(), mapArea, juce::Font(10.5f));
@@ -78,9 +78,9 @@ void DelayPage::paint(juce::Graphics& g)
     }
 }
 
-PageLayer::Key DelayPage::mapKey(const rd::DelaySettings& settings, double sampleRate) const
+std::vector<float> DelayPage::mapKey(const rd::DelaySettings& settings, double sampleRate) const
 {
-    PageLayer::Key key { (float) mapArea.getX(), (float) mapArea.getY(), (float) mapArea.getWidth(),
+    std::vector<float> key { (float) mapArea.getX(), (float) mapArea.getY(), (float) mapArea.getWidth(),
                          (float) mapArea.getHeight(), echoSwitchOn(0) ? 1.0f : 0.0f, (float) sampleRate,
                          (float) selectedSlot };
     for (int k = 0; k < rd::numBands; ++k)
@@ -182,8 +182,8 @@ void DelayPage::paintOrbs(juce::Graphics& g, const rd::DelaySettings& settings)
         const auto orb = juce::Rectangle<float>(c.x - 8.0f, c.y - 8.0f, 16.0f, 16.0f);
         const bool selected = selectedSlot == k + 1;
         // The orb's halo reaches 2.2 radii beyond it, its shadow 15 px.
-        orbLayers[(size_t) k].draw(g, orb.expanded(20.0f).getSmallestIntegerContainer(),
-                                   { c.x, c.y, selected ? 1.0f : 0.0f, echoOn ? 1.0f : 0.0f },
+        orbLayers[(size_t) k].draw(g, orb.expanded(20.0f).getSmallestIntegerContainer().toFloat(),
+                                   EqGraphLayer::makeKey(c.x, c.y, selected, echoOn),
                                    [&](juce::Graphics& layer) {
                                        glass::drawOrb(layer, orb, colour, selected, !echoOn);
                                        layer.setColour(juce::Colours::white);

@@ -20,10 +20,7 @@ DelayPage::DelayPage(ResonidaProcessor& p) : ModulePage(p)
     addAndMakeVisible(delayButton);
     bind(delayOnAttachment, "dly_on", delayButton);
 
-    masterLabel.setText("MASTER LEVEL", juce::dontSendNotification);
-    masterLabel.setJustificationType(juce::Justification::centredRight);
-    masterLabel.setFont(juce::Font(11.0f));
-    addAndMakeVisible(masterLabel);
+    addCaption(masterLabel, "MASTER LEVEL");
 
     masterSlider.setSliderStyle(juce::Slider::LinearHorizontal);
     masterSlider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 56, 20);

@@ -3,7 +3,7 @@
 #include "dsp/DelaySettings.h"
 #include "editor/pages/FrequencyAxis.h"
 #include "editor/pages/ModulePage.h"
-#include "editor/pages/PageLayer.h"
+#include "editor/eq/EqGraphLayer.h"
 
 #include <array>
 #include <functional>
@@ -56,7 +56,7 @@ public:
         void paintEchoes(juce::Graphics& g, bool on);
         void paintEchoBars(juce::Graphics& g, bool on, const rd::DelaySlotSettings& s) const;
 
-        PageLayer orbLayer, echoLayer;
+        EqGraphLayer orbLayer, echoLayer;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Strip)
     };
@@ -121,7 +121,7 @@ private:
 
     // The map's background, full-mix bar and echo regions come from a layer
     // while none of them changes; the rings move on every paint.
-    PageLayer::Key mapKey(const rd::DelaySettings& settings, double sampleRate) const;
+    std::vector<float> mapKey(const rd::DelaySettings& settings, double sampleRate) const;
     void paintFullMixBar(juce::Graphics& g, float base) const;
     void paintHills(juce::Graphics& g, const rd::DelaySettings& settings, double sampleRate, float base,
                     float top) const;
@@ -130,8 +130,8 @@ private:
     // Band changes seen while a mouse button was down on the page: strips are
     // rebuilt once it is up, so no drag loses its control half-way.
     pages::DeferredRebind stripRebuild;
-    PageLayer backgroundLayer { true }, mapLayer { true };
-    std::array<PageLayer, rd::numBands> orbLayers;
+    EqGraphLayer backgroundLayer { EqGraphLayer::Kind::opaque }, mapLayer { EqGraphLayer::Kind::opaque };
+    std::array<EqGraphLayer, rd::numBands> orbLayers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DelayPage)
 };

@@ -176,7 +176,8 @@ void DelayPage::Strip::paintHeader(juce::Graphics& g, bool on)
     const auto orbBox = juce::Rectangle<float>(12.0f, 6.0f, (float) ow, (float) hh);
     const auto orb = juce::Rectangle<float>(14.0f, 14.0f).withCentre(orbBox.getCentre());
     // The orb's halo reaches 2.2 radii beyond it, its shadow 15 px.
-    orbLayer.draw(g, orb.expanded(20.0f).getSmallestIntegerContainer(), { orb.getX(), orb.getY(), on ? 1.0f : 0.0f },
+    orbLayer.draw(g, orb.expanded(20.0f).getSmallestIntegerContainer().toFloat(),
+                  EqGraphLayer::makeKey(orb.getX(), orb.getY(), on),
                   [&](juce::Graphics& layer) { glass::drawOrb(layer, orb, colour(), true, !on); });
 
     g.setColour(juce::Colours::white);
@@ -207,11 +208,11 @@ void DelayPage::Strip::paintEchoes(juce::Graphics& g, bool on)
 
     const auto settings = owner.processor.readDelaySettings(false);
     const auto& s = settings.slot[(size_t) slot];
-    const PageLayer::Key key { (float) echoArea.getX(), (float) echoArea.getY(), (float) echoArea.getWidth(),
+    const std::vector<float> key { (float) echoArea.getX(), (float) echoArea.getY(), (float) echoArea.getWidth(),
                                (float) echoArea.getHeight(), on ? 1.0f : 0.0f, s.pingPong ? 1.0f : 0.0f, s.mix,
                                s.feedback };
     // The bars' glow reaches 6 px beyond them.
-    echoLayer.draw(g, echoArea.expanded(8), key, [&](juce::Graphics& layer) { paintEchoBars(layer, on, s); });
+    echoLayer.draw(g, echoArea.expanded(8).toFloat(), key, [&](juce::Graphics& layer) { paintEchoBars(layer, on, s); });
 }
 
 void DelayPage::Strip::paintEchoBars(juce::Graphics& g, bool on, const rd::DelaySlotSettings& s) const

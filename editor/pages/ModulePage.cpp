@@ -31,3 +31,11 @@ void ModulePage::drawGraphArea(juce::Graphics& g, juce::Rectangle<float> area)
     g.fillRect(area);
     glass::drawVignette(g, area);
 }
+
+void ModulePage::addCaption(juce::Label& label, const juce::String& text, float fontHeight)
+{
+    label.setText(text, juce::dontSendNotification);
+    label.setJustificationType(juce::Justification::centredRight);
+    label.setFont(juce::Font(fontHeight));
+    addAndMakeVisible(label);
+}

@@ -42,6 +42,9 @@ protected:
         pages::rebind(attachment, apvts, parameterId, control);
     }
 
+    // A caption left of its control, set against it, shown on this page.
+    void addCaption(juce::Label& label, const juce::String& text, float fontHeight = 11.0f);
+
     // The page knob's usual set-up, on this page.
     void setupKnob(Knob& knob, const char* caption, const char* parameterId, double doubleClickValue,
                    juce::Colour accent, const char* tooltip, int boxWidth = 60, int boxHeight = 18)

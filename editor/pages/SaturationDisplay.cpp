@@ -32,7 +32,7 @@ void SaturationPage::paint(juce::Graphics& g)
 
     const auto settings = processor.readSaturationSettings(false);
     const auto xo = currentCrossovers();
-    displayLayer.draw(g, graphArea, displayKey(settings, xo), [&](juce::Graphics& layer) {
+    displayLayer.draw(g, graphArea.toFloat(), displayKey(settings, xo), [&](juce::Graphics& layer) {
         paintDisplay(layer, settings, xo);
     });
 
@@ -40,9 +40,9 @@ void SaturationPage::paint(juce::Graphics& g)
     paintPreview(g);
 }
 
-PageLayer::Key SaturationPage::displayKey(const rd::SatSettings& s, const SaturationCrossovers& xo) const
+std::vector<float> SaturationPage::displayKey(const rd::SatSettings& s, const SaturationCrossovers& xo) const
 {
-    PageLayer::Key key { (float) graphArea.getX(), (float) graphArea.getY(), (float) graphArea.getWidth(),
+    std::vector<float> key { (float) graphArea.getX(), (float) graphArea.getY(), (float) graphArea.getWidth(),
                          (float) graphArea.getHeight(), s.on ? 1.0f : 0.0f, (float) xo.count,
                          (float) selectedBand, (float) hoverCrossover, (float) dragCrossover };
     key.insert(key.end(), xo.hz.begin(), xo.hz.end());
@@ -55,8 +55,9 @@ void SaturationPage::paintDisplay(juce::Graphics& g, const rd::SatSettings& sett
                                   const SaturationCrossovers& xo)
 {
     // The gradient, vignette and grid change only with the size.
-    backgroundLayer.draw(g, graphArea, { (float) graphArea.getX(), (float) graphArea.getY(),
-                                         (float) graphArea.getWidth(), (float) graphArea.getHeight() },
+    backgroundLayer.draw(g, graphArea.toFloat(),
+                         EqGraphLayer::makeKey(graphArea.getX(), graphArea.getY(), graphArea.getWidth(),
+                                               graphArea.getHeight()),
                          [this](juce::Graphics& layer) {
                              drawGraphArea(layer, graphArea.toFloat());
                              pages::drawFrequencyGrid(layer, axis(), graphArea, juce::Font(11.0f));

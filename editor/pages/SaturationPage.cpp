@@ -26,18 +26,18 @@ SaturationPage::SaturationPage(ResonidaProcessor& p) : ModulePage(p)
     addAndMakeVisible(satOnButton);
     bind(satOnAttachment, "sat_on", satOnButton);
 
-    styleCaption(bandsLabel, "BANDS");
+    addCaption(bandsLabel, "BANDS");
     for (int i = 1; i <= 6; ++i)
         bandsBox.addItem(juce::String(i), i);
     addAndMakeVisible(bandsBox);
     bind(bandsAttachment, "sat_bands", bandsBox);
 
-    styleCaption(oversamplingLabel, "OVERSAMPLING");
+    addCaption(oversamplingLabel, "OVERSAMPLING");
     oversamplingBox.addItemList(rd::oversamplingNames, 1);
     addAndMakeVisible(oversamplingBox);
     bind(oversamplingAttachment, "sat_os", oversamplingBox);
 
-    styleCaption(mixLabel, "MIX");
+    addCaption(mixLabel, "MIX");
     mixSlider.setSliderStyle(juce::Slider::LinearHorizontal);
     mixSlider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 56, 20);
     addAndMakeVisible(mixSlider);
@@ -72,14 +72,6 @@ SaturationPage::~SaturationPage()
     if (dragCrossover >= 0)
         if (auto* parameter = crossoverParameter(dragCrossover))
             parameter->endChangeGesture();
-}
-
-void SaturationPage::styleCaption(juce::Label& label, const char* text)
-{
-    label.setText(text, juce::dontSendNotification);
-    label.setJustificationType(juce::Justification::centredRight);
-    label.setFont(juce::Font(11.0f));
-    addAndMakeVisible(label);
 }
 
 juce::RangedAudioParameter* SaturationPage::crossoverParameter(int index) const

@@ -2,7 +2,7 @@
 
 #include "editor/pages/FrequencyAxis.h"
 #include "editor/pages/ModulePage.h"
-#include "editor/pages/PageLayer.h"
+#include "editor/eq/EqGraphLayer.h"
 #include "editor/pages/SaturationCrossovers.h"
 
 #include <array>
@@ -72,13 +72,12 @@ public:
     juce::Rectangle<int> topBarArea, graphArea, bandStripArea, previewArea;
 
 private:
-    void styleCaption(juce::Label& label, const char* text);
     juce::RangedAudioParameter* crossoverParameter(int index) const;
     // The band whose column holds x.
     int bandAtX(float x) const;
 
     // The display (graph area) is drawn from a layer while nothing it shows changes.
-    PageLayer::Key displayKey(const rd::SatSettings& s, const SaturationCrossovers& xo) const;
+    std::vector<float> displayKey(const rd::SatSettings& s, const SaturationCrossovers& xo) const;
     void paintDisplay(juce::Graphics& g, const rd::SatSettings& settings, const SaturationCrossovers& xo);
     void paintColumns(juce::Graphics& g, const rd::SatSettings& s, const SaturationCrossovers& xo) const;
     void paintHandles(juce::Graphics& g, const SaturationCrossovers& xo) const;
@@ -91,7 +90,7 @@ private:
     // A band count lowered below the selected band while a knob of that band
     // was held: the strip moves to the new last band once the button is up.
     pages::DeferredRebind reselect;
-    PageLayer backgroundLayer { true }, displayLayer { true };
+    EqGraphLayer backgroundLayer { EqGraphLayer::Kind::opaque }, displayLayer { EqGraphLayer::Kind::opaque };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SaturationPage)
 };

@@ -93,10 +93,7 @@ void TapePage::buildTapeSection()
     addAndMakeVisible(tapeButton);
     bind(tapeOnAttachment, "tape_on", tapeButton);
 
-    speedLabel.setText("SPEED", juce::dontSendNotification);
-    speedLabel.setJustificationType(juce::Justification::centredRight);
-    speedLabel.setFont(juce::Font(11.0f));
-    addAndMakeVisible(speedLabel);
+    addCaption(speedLabel, "SPEED");
 
     for (int i = 0; i < (int) speedButtons.size(); ++i)
     {
