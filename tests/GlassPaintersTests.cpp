@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "editor/EllipseShadow.h"
 #include "editor/GlassPainters.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 // The glass painters skip the parts of their fills that blend a fully
 // transparent colour; the pixels must be exactly those of filling everything.
@@ -118,6 +120,8 @@ TEST(GlassPainters, VignetteSheenEqualsFillingTheWholeArea)
         }
 }
 
+// The orbs' shadow comes from the blur above or from a cache of its masks;
+// both must paint the framework's own shadow, the cached one also when reused.
 TEST(GlassPainters, PathShadowEqualsTheFrameworksDropShadow)
 {
     struct Case
@@ -147,5 +151,26 @@ TEST(GlassPainters, PathShadowEqualsTheFrameworksDropShadow)
                 juce::DropShadow(colour, c.radius, c.offset).drawForPath(g, path);
             });
             EXPECT_EQ(largestDifference(ours, framework), 0);
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                const auto cached = render(scale, juce::Image::ARGB, [&](juce::Graphics& g) {
+                    glass::drawEllipseShadow(g, c.ellipse, colour, c.radius, c.offset);
+                });
+                EXPECT_LE(largestDifference(cached, framework), 1) << "cached, pass " << pass;
+            }
         }
+}
+
+TEST(GlassPainters, CachedShadowOfAnEmptyOrBrokenAreaDrawsNothing)
+{
+    const auto blank = render(1.0f, juce::Image::ARGB, [](juce::Graphics&) {});
+    for (const auto area : { juce::Rectangle<float>(10.0f, 10.0f, 0.0f, 12.0f),
+                             juce::Rectangle<float>(std::nanf(""), 10.0f, 12.0f, 12.0f),
+                             juce::Rectangle<float>(10.0f, 10.0f, std::numeric_limits<float>::infinity(), 1.0f) })
+    {
+        const auto drawn = render(1.0f, juce::Image::ARGB, [&](juce::Graphics& g) {
+            glass::drawEllipseShadow(g, area, juce::Colours::black, 8, { 0, 3 });
+        });
+        EXPECT_EQ(largestDifference(blank, drawn), 0) << area.toString();
+    }
 }
