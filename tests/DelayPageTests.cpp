@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ImageCompare.h"
+
 #include "EditorTestSupport.h"
 #include "HostRecorder.h"
 #include "editor/DemoMode.h"
@@ -315,13 +317,7 @@ TEST_F(DelayPageTest, EveryChangeShowsOnTheNextPaintAlsoOnceCopied)
         page.paintEntireComponent(g, false);
         return image.getClippedImage(area).createCopy();
     };
-    auto same = [](const juce::Image& a, const juce::Image& b) {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                    return false;
-        return true;
-    };
+    const auto same = imagetest::identical;
 
     // Where each change shows: a column through band 1's echo region, clear
     // of its orb's rings and time label.

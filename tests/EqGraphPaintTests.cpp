@@ -1,4 +1,5 @@
 #include "EqGraphTestSupport.h"
+#include "ImageCompare.h"
 
 #include "editor/GlassPainters.h"
 #include "editor/eq/EqGraphLayer.h"
@@ -19,19 +20,7 @@ constexpr int highShelf = (int) rd::Shape::highShelf;
 constexpr int highCut = (int) rd::Shape::highCut;
 constexpr int notch = (int) rd::Shape::notch;
 
-int largestChannelDifference(const juce::Image& a, const juce::Image& b)
-{
-    int worst = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt(x, y);
-            const auto q = b.getPixelAt(x, y);
-            worst = std::max({ worst, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
-                               std::abs(p.getBlue() - q.getBlue()) });
-        }
-    return worst;
-}
+using imagetest::largestChannelDifference;
 } // namespace
 
 using EqGraphTexts = GraphFixture;

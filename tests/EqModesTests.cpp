@@ -1,12 +1,11 @@
+#include "LinearPhaseSupport.h"
 #include "ProcessorHarness.h"
 
 #include "dsp/BandDesign.h"
 #include "parameters/ParamIds.h"
 
-#include <chrono>
 #include <cmath>
 #include <functional>
-#include <thread>
 
 // The equaliser's processing modes and the band solo audition, heard through
 // the whole processor.
@@ -89,29 +88,9 @@ int latencyAfterOneBlock(ResonidaProcessor& p)
     return p.getLatencySamples();
 }
 
-// Plays silence until the designer's responses of this length run in both
-// direct paths (or the timeout passes), then past the convolver's 50 ms crossfade.
 ::testing::AssertionResult waitForLinearPhaseDesign(ResonidaProcessor& p, int firLength)
 {
-    auto& eq = p.linearPhaseEq;
-    const auto installed = [&] {
-        return eq.getDesignCount() > 0 && eq.getActiveResponseLength(0) == firLength
-               && eq.getActiveResponseLength(3) == firLength;
-    };
-
-    // Generous: a loaded machine, or ThreadSanitizer, designs slowly.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (! installed())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return ::testing::AssertionFailure() << "no design of " << firLength << " taps arrived; path 0 runs "
-                                                 << eq.getActiveResponseLength(0) << " taps";
-        playSilence(p, hostBlock);
-        std::this_thread::yield();
-    }
-
-    playSilence(p, static_cast<int>(0.1 * sampleRate));
-    return ::testing::AssertionSuccess();
+    return harness::settleLinearPhase(p, firLength, hostBlock, static_cast<int>(0.1 * sampleRate));
 }
 
 // How far the windowed design may stray from the exact response of smooth

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ImageCompare.h"
+
 #include "editor/EllipseShadow.h"
 #include "editor/GlassPainters.h"
 
@@ -14,16 +16,7 @@ namespace
 {
 int largestDifference(const juce::Image& a, const juce::Image& b)
 {
-    int worst = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt(x, y);
-            const auto q = b.getPixelAt(x, y);
-            worst = std::max({ worst, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
-                               std::abs(p.getBlue() - q.getBlue()), std::abs(p.getAlpha() - q.getAlpha()) });
-        }
-    return worst;
+    return imagetest::largestChannelDifference(a, b, true);
 }
 
 constexpr float width = 240.0f;

@@ -1,14 +1,13 @@
 #include "AllocationCounter.h"
+#include "LinearPhaseSupport.h"
 #include "ProcessorHarness.h"
 #include "SeededNoise.h"
 
 #include "parameters/ChoiceLists.h"
 #include "parameters/ParamIds.h"
 
-#include <chrono>
 #include <cmath>
 #include <random>
-#include <thread>
 
 // Hosts bounce faster than real time with the non-realtime flag on. A render
 // must then play the linear-phase responses of the settings it is given from
@@ -66,35 +65,11 @@ double rmsDb(const juce::AudioBuffer<float>& buffer, int channel, int start, int
     return 10.0 * std::log10(sum / numSamples + 1.0e-30);
 }
 
-// Plays silence in real time until the designer's responses of this length
-// run in both direct paths, then past the convolver's crossfade.
+// Real-time silence until the design runs, then past the crossfade in whole blocks.
 ::testing::AssertionResult settleInRealtime(ResonidaProcessor& p, double rate, int block, int firLength)
 {
-    juce::AudioBuffer<float> silence(2, block);
-    juce::MidiBuffer midi;
-    auto& eq = p.linearPhaseEq;
-    const auto installed = [&] {
-        return eq.getDesignCount() > 0 && eq.getActiveResponseLength(0) == firLength
-               && eq.getActiveResponseLength(3) == firLength;
-    };
-
-    // Generous: a loaded machine, or ThreadSanitizer, designs slowly.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (! installed())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return ::testing::AssertionFailure() << "no design of " << firLength << " taps arrived";
-        silence.clear();
-        p.processBlock(silence, midi);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-
-    for (int done = 0; done < static_cast<int>(0.1 * rate); done += block)
-    {
-        silence.clear();
-        p.processBlock(silence, midi);
-    }
-    return ::testing::AssertionSuccess();
+    const int settleBlocks = (static_cast<int>(0.1 * rate) + block - 1) / block;
+    return harness::settleLinearPhase(p, firLength, block, settleBlocks * block);
 }
 } // namespace
 

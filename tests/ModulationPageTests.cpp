@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ImageCompare.h"
+
 #include "EditorTestSupport.h"
 #include "HostRecorder.h"
 #include "editor/pages/ModulationPage.h"
@@ -241,15 +243,6 @@ TEST_F(ModulationPageTest, CopiedFramesLookAsDrawnOnes)
     const auto drawn = paint();
     paint(); // draws the frames into their layers
     const auto copied = paint();
-    int most = 0;
-    for (int y = 0; y < drawn.getHeight(); ++y)
-        for (int x = 0; x < drawn.getWidth(); ++x)
-        {
-            const auto p = drawn.getPixelAt(x, y);
-            const auto q = copied.getPixelAt(x, y);
-            most = juce::jmax(most, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
-                              std::abs(p.getBlue() - q.getBlue()));
-        }
-    EXPECT_LE(most, 2);
+    EXPECT_LE(imagetest::largestChannelDifference(drawn, copied), 2);
 }
 } // namespace

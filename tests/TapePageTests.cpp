@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ImageCompare.h"
+
 #include "EditorTestSupport.h"
 #include "HostRecorder.h"
 #include "editor/pages/TapePage.h"
@@ -445,16 +447,7 @@ juce::Image paintedPage(juce::Component& page)
 
 int largestDifference(const juce::Image& a, const juce::Image& b)
 {
-    int most = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt(x, y);
-            const auto q = b.getPixelAt(x, y);
-            most = juce::jmax(most, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
-                              std::abs(p.getBlue() - q.getBlue()));
-        }
-    return most;
+    return imagetest::largestChannelDifference(a, b);
 }
 
 // What stays the same is drawn once and copied afterwards: the copies must
