@@ -99,12 +99,7 @@ void CompressorPageTickAndPaint(benchmark::State& state)
 
 void CompressorPagePaintAll(benchmark::State& state)
 {
-    auto& s = scene(state);
-    for (auto _ : state)
-    {
-        s.paintWhole();
-        benchmark::DoNotOptimize(s.image.getPixelAt(width / 2, height / 2));
-    }
+    pagebench::measurePaintWhole(state, scene(state));
 }
 } // namespace
 

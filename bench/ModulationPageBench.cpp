@@ -68,12 +68,7 @@ void ModulationPageTickAndPaint(benchmark::State& state)
 
 void ModulationPagePaintWhole(benchmark::State& state)
 {
-    auto& s = scene();
-    for (auto _ : state)
-    {
-        s.paintWhole();
-        benchmark::DoNotOptimize(s.image.getPixelAt(pagebench::width / 4, pagebench::height / 8));
-    }
+    pagebench::measurePaintWhole(state, scene());
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "editor/EqLookAndFeel.h"
 #include "processor/ResonidaProcessor.h"
 
+#include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -94,5 +95,32 @@ struct PageScene : PreparedProcessor
     }
 
     void paintWhole() { paint(juce::RectangleList<int>(page->getLocalBounds())); }
+
+    // Keeps the compiler from dropping the drawing.
+    void keepImage() { benchmark::DoNotOptimize(image.getPixelAt(image.getWidth() / 2, image.getHeight() / 2)); }
 };
+
+// The loop of a whole-page repaint, as when the page is first shown or resized.
+template <typename Scene>
+void measurePaintWhole(benchmark::State& state, Scene& scene)
+{
+    for (auto _ : state)
+    {
+        scene.paintWhole();
+        scene.keepImage();
+    }
+}
+
+// The loop of one tick and the repaint of what it invalidates (the page's
+// liveRegion), as the window would paint it.
+template <typename Scene>
+void measureTickAndLiveRegion(benchmark::State& state, Scene& scene)
+{
+    for (auto _ : state)
+    {
+        scene.page->timerCallback();
+        scene.paint(scene.page->liveRegion());
+        scene.keepImage();
+    }
+}
 } // namespace pagebench

@@ -44,28 +44,14 @@ Scene& scene(const benchmark::State& state)
     return state.range(0) == 0 ? demoScene : busyScene;
 }
 
-// One tick and the repaint of what it invalidates (liveRegion), as the
-// window would paint it: the page and the children inside that region.
 void SaturationPageTickAndPaint(benchmark::State& state)
 {
-    auto& s = scene(state);
-    for (auto _ : state)
-    {
-        s.page->timerCallback();
-        s.paint(s.page->liveRegion());
-        benchmark::DoNotOptimize(s.image.getPixelAt(width / 2, height / 2));
-    }
+    pagebench::measureTickAndLiveRegion(state, scene(state));
 }
 
-// The whole page with every control, as when it is first shown or resized.
 void SaturationPagePaintWhole(benchmark::State& state)
 {
-    auto& s = scene(state);
-    for (auto _ : state)
-    {
-        s.paintWhole();
-        benchmark::DoNotOptimize(s.image.getPixelAt(width / 2, height / 2));
-    }
+    pagebench::measurePaintWhole(state, scene(state));
 }
 } // namespace
 

@@ -63,12 +63,7 @@ void TapePageTickAndPaintToneChanged(benchmark::State& state)
 
 void TapePagePaintWhole(benchmark::State& state)
 {
-    auto& s = scene();
-    for (auto _ : state)
-    {
-        s.paintWhole();
-        benchmark::DoNotOptimize(s.image.getPixelAt(pagebench::width / 4, pagebench::height / 4));
-    }
+    pagebench::measurePaintWhole(state, scene());
 }
 } // namespace
 
