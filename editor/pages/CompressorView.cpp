@@ -1,5 +1,7 @@
 #include "editor/pages/CompressorView.h"
 
+#include "parameters/ParameterText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,11 +14,6 @@ constexpr juce::int64 ringMask = ringSize - 1;
 float ringValue(const std::array<std::atomic<float>, ringSize>& ring, juce::int64 entry)
 {
     return ring[(size_t) (entry & ringMask)].load(std::memory_order_relaxed);
-}
-
-juce::String signedDb(float dB)
-{
-    return (dB > 0.0f ? "+" : "") + juce::String(dB, 1) + " dB";
 }
 } // namespace
 
@@ -85,14 +82,14 @@ juce::String handleLabel(Handle handle, const rd::CompSettings& s)
 {
     switch (handle)
     {
-        case Handle::threshold: return "Threshold  " + signedDb(s.thresh) + "  (drag left/right)";
+        case Handle::threshold: return "Threshold  " + rd::formatDecibels(s.thresh) + "  (drag left/right)";
         case Handle::knee: return "Knee  " + juce::String(s.knee, 1) + " dB  (drag left/right)";
         case Handle::curve: return "Curve  " + juce::String(juce::roundToInt(s.curve * 100.0f)) + "%  (drag up/down)";
-        case Handle::ratio: return "Ratio  " + juce::String(s.ratio, 1) + ":1  (drag up/down)";
+        case Handle::ratio: return "Ratio  " + rd::formatRatio(s.ratio) + "  (drag up/down)";
         case Handle::expander:
         {
             const juce::String setting = s.expRatio > 1.01f
-                                             ? signedDb(s.expThresh) + ", " + juce::String(s.expRatio, 1) + ":1"
+                                             ? rd::formatDecibels(s.expThresh) + ", " + rd::formatRatio(s.expRatio)
                                              : juce::String("off");
             return "Expander  " + setting + "  (drag: left/right = level, down = stronger)";
         }

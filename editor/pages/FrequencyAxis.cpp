@@ -2,6 +2,11 @@
 
 namespace pages
 {
+juce::String frequencyLabel(double hz)
+{
+    return hz >= 1000.0 ? juce::String((int) (hz / 1000.0)) + "k" : juce::String((int) hz);
+}
+
 void drawFrequencyGrid(juce::Graphics& g, const FrequencyAxis& axis, juce::Rectangle<int> area,
                        const juce::Font& font)
 {
@@ -16,10 +21,9 @@ void drawFrequencyGrid(juce::Graphics& g, const FrequencyAxis& axis, juce::Recta
             g.setColour(juce::Colour(0x14ffffffu));
             g.fillRect((float) (int) x, (float) area.getY(), 1.0f, (float) area.getHeight());
         }
-        const auto label = hz >= 1000 ? juce::String(hz / 1000) + "k" : juce::String(hz);
         g.setColour(juce::Colour(0x66ffffffu));
-        g.drawText(label, juce::Rectangle<float>(x + 3.0f, (float) area.getBottom() - 16.0f, 40.0f, 14.0f),
-                   juce::Justification::centredLeft, true);
+        const juce::Rectangle<float> labelArea(x + 3.0f, (float) area.getBottom() - 16.0f, 40.0f, 14.0f);
+        g.drawText(frequencyLabel(hz), labelArea, juce::Justification::centredLeft, true);
     }
 }
 } // namespace pages

@@ -33,8 +33,12 @@ inline double usableSampleRate(double rate) noexcept
     return rate > 0.0 && std::isfinite(rate) ? rate : 48000.0;
 }
 
+// A grid line's label: whole hertz below 1 kHz ("20" ... "500"), whole
+// kilohertz from there on ("1k" ... "20k").
+juce::String frequencyLabel(double hz);
+
 // Faint vertical lines at 20, 50, 100 ... 20k Hz over area, each labelled
-// near the bottom ("20" ... "500", "1k" ... "20k") in font.
+// near the bottom with frequencyLabel() in font.
 void drawFrequencyGrid(juce::Graphics& g, const FrequencyAxis& axis, juce::Rectangle<int> area,
                        const juce::Font& font);
 } // namespace pages

@@ -9,12 +9,6 @@
 
 namespace
 {
-void fill(juce::ComboBox& box, const juce::StringArray& items)
-{
-    for (int i = 0; i < items.size(); ++i)
-        box.addItem(items[i], i + 1);
-}
-
 // Each run of targets of one group opens with the group's heading; an item's
 // id is its target number + 1, so the item index is the stored choice.
 void fillTargets(juce::ComboBox& box)
@@ -63,7 +57,7 @@ void ModulationPage::buildSource(int n)
                                std::pair { &s.syncBox, &rd::syncNames },
                                std::pair { &s.inputBox, &rd::followerInputNames } })
     {
-        fill(*box, *items);
+        box->addItemList(*items, 1);
         addAndMakeVisible(*box);
     }
 

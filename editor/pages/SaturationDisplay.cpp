@@ -124,7 +124,7 @@ void SaturationPage::paintColumns(juce::Graphics& g, const rd::SatSettings& s, c
         const auto style = juce::isPositiveAndBelow(band.style, rd::saturationStyles.size())
                                ? rd::saturationStyles[band.style]
                                : juce::String();
-        const auto drive = (band.driveDb > 0.0f ? "+" : "") + juce::String(band.driveDb, 1) + " dB";
+        const auto drive = rd::formatDecibels(band.driveDb);
 
         auto text = juce::Rectangle<float>(left + 6.0f, gy + 12.0f, juce::jmax(0.0f, right - left - 12.0f),
                                            juce::jmax(0.0f, gh - 24.0f));

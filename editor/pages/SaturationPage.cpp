@@ -13,12 +13,6 @@ namespace
 constexpr float handleReachPx = 6.0f;
 constexpr std::array<const char*, 6> knobCaptions { "DRIVE", "DYNAMICS", "TONE", "FEEDBACK", "MIX", "LEVEL" };
 constexpr std::array<double, 6> knobDoubleClickValues { 6.0, 0.0, 0.0, 0.0, 100.0, 0.0 };
-
-bool containsPoint(juce::Rectangle<int> area, juce::Point<float> p)
-{
-    return p.x >= (float) area.getX() && p.y >= (float) area.getY() && p.x < (float) area.getRight()
-           && p.y < (float) area.getBottom();
-}
 } // namespace
 
 SaturationPage::SaturationPage(ResonidaProcessor& p) : ModulePage(p)
@@ -119,7 +113,7 @@ void SaturationPage::selectBand(int band)
 
 int SaturationPage::crossoverAt(juce::Point<float> p) const
 {
-    if (!containsPoint(graphArea, p))
+    if (!graphArea.toFloat().contains(p))
         return -1;
     const auto xo = currentCrossovers();
     const auto ax = axis();
@@ -151,7 +145,7 @@ void SaturationPage::mouseMove(const juce::MouseEvent& e)
 
 void SaturationPage::mouseDown(const juce::MouseEvent& e)
 {
-    if (!containsPoint(graphArea, e.position))
+    if (!graphArea.toFloat().contains(e.position))
         return;
 
     dragCrossover = crossoverAt(e.position);

@@ -2,6 +2,7 @@
 
 #include "editor/GlassFonts.h"
 #include "editor/GlassPainters.h"
+#include "editor/pages/FrequencyAxis.h"
 #include "parameters/ChoiceLists.h"
 #include "parameters/ParameterText.h"
 #include "processor/ResonidaProcessor.h"
@@ -16,11 +17,6 @@ const juce::Colour rotaryPurple(0xffbf5af2u);
 
 constexpr int tonePoints = 201;
 constexpr float toneRangeDb = 9.0f;
-
-juce::String gridLabel(double hz)
-{
-    return hz >= 1000.0 ? juce::String((int) (hz / 1000.0)) + "k" : juce::String((int) hz);
-}
 
 void drawTextIn(juce::Graphics& g, const juce::String& text, float x, float y, float w, float h,
                 juce::Justification justification)
@@ -225,7 +221,7 @@ void TapePage::paintToneBackground(juce::Graphics& g) const
         if (plot.getHeight() > 0.0f)
             g.fillRect(juce::Rectangle<float>((float) (int) x, plot.getY(), 1.0f, plot.getHeight()));
         g.setColour(juce::Colour(0x66ffffffu));
-        drawTextIn(g, gridLabel(hz), x - 20.0f, plot.getBottom() + 4.0f, 40.0f, 14.0f,
+        drawTextIn(g, pages::frequencyLabel(hz), x - 20.0f, plot.getBottom() + 4.0f, 40.0f, 14.0f,
                    juce::Justification::centred);
     }
 
@@ -294,7 +290,8 @@ void TapePage::paintBandDisplay(juce::Graphics& g, const rd::AdtSettings& adt) c
         if (d.getHeight() > 0.0f)
             g.fillRect(juce::Rectangle<float>((float) (int) x, d.getY(), 1.0f, d.getHeight()));
         g.setColour(juce::Colour(0x66ffffffu));
-        drawTextIn(g, gridLabel(hz), x - 16.0f, d.getBottom() + 2.0f, 32.0f, 12.0f, juce::Justification::centred);
+        drawTextIn(g, pages::frequencyLabel(hz), x - 16.0f, d.getBottom() + 2.0f, 32.0f, 12.0f,
+                   juce::Justification::centred);
     }
 
     const float lowX = adt.bandOnly ? bandX(d, adt.lowHz) : d.getX();
