@@ -33,6 +33,7 @@ fi
 
 # GUI tests need a display; run them under a virtual X server when none is set.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-    exec xvfb-run -a ctest "${args[@]}"
+    # -noreset: see scripts/test.sh.
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest "${args[@]}"
 fi
 exec ctest "${args[@]}"
