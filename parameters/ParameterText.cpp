@@ -1,5 +1,7 @@
 #include "parameters/ParameterText.h"
 
+#include "parameters/NumberText.h"
+
 #include <cmath>
 #include <limits>
 
@@ -11,7 +13,7 @@ namespace
 // infinity); such text counts as no number at all, like any other word.
 double readNumber(const juce::String& text)
 {
-    const auto value = text.getDoubleValue();
+    const auto value = readDouble(text);
     return std::isfinite(value) ? value : 0.0;
 }
 

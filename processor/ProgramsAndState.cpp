@@ -1,5 +1,6 @@
 #include "processor/ResonidaProcessor.h"
 
+#include "parameters/NumberText.h"
 #include "parameters/Presets.h"
 #include "processor/StateChunk.h"
 
@@ -39,7 +40,8 @@ float restoredPlainValue(const juce::RangedAudioParameter& parameter, const juce
     float normalised = parameter.getDefaultValue();
     if (child.hasProperty(valueProperty))
     {
-        const double value = child.getProperty(valueProperty);
+        const auto& stored = child.getProperty(valueProperty);
+        const double value = stored.isString() ? rd::readDouble(stored.toString()) : (double) stored;
         if (std::isfinite(value) && std::abs(value) <= (double) std::numeric_limits<float>::max())
         {
             const auto plainValue = (float) value;

@@ -103,6 +103,7 @@ TEST(ParameterText, LeadingNumberIgnoresTheUnit)
     const ParseCase cases[] = {
         { "75%", 75.0f, 0.0f }, { "4:1", 4.0f, 0.0f },   { "abc", 0.0f, 0.0f },
         { " 12 ms", 12.0f, 0.0f }, { "-0.5 Hz", -0.5f, 0.0f }, { "2.5e1", 25.0f, 0.0f },
+        { "2.5e-99999999999 ms", 0.0f, 0.0f }, { "+1e0000000002", 100.0f, 0.0f }, { "0e99999999999", 0.0f, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -120,7 +121,8 @@ TEST(ParameterText, NonFiniteTextReadsAsZero)
         { "leading number", rd::parseLeadingNumber },
     };
     const char* texts[] = { "nan", "NaN", "-nan", "inf", "-inf", "+INF", "inf kHz", "nan dB", "infx",
-                            "nanx", "inf%", "-inf%", "1e999", "-1e999", "1e999x", "A999999999999" };
+                            "nanx", "inf%", "-inf%", "1e999", "-1e999", "1e999x", "A999999999999",
+                            "1e99999999999", "-7.5E+123456789012 dB", "1e99999999999k" };
 
     for (const auto& [name, parse] : parsers)
         for (const auto* text : texts)

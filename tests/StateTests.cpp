@@ -316,6 +316,8 @@ TEST(StateRestore, MendsValuesTheParametersCannotHold)
         { "output", "1e30", 24.0f },      { "output", "-1000", -24.0f },    { "b1_gain", "abc", 0.0f },
         { "s1_style", "3.4", 3.0f },      { "s1_style", "-5", 0.0f },       { "comp_on", "0.7", 1.0f },
         { "b1_used", "  1", 1.0f },
+        // Exponents too long for the framework's int accumulator.
+        { "output", "1e99999999999", {} }, { "output", "-3e-99999999999", 0.0f }, { "output", "5e00000000001", 24.0f },
     };
 
     for (const auto& c : cases)
