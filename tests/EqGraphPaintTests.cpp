@@ -375,6 +375,41 @@ TEST_F(EqGraphPainting, TheBackgroundFollowsRangeAndSizeLikeAFreshGraph)
     }
 }
 
+// A range change draws again only where a range draws (level lines and
+// labels, the old range's and the new one's): at every pixel scale, after
+// any sequence of ranges, the graph must show what a fresh graph draws whole.
+TEST_F(EqGraphPainting, ARangeChangeRedrawsTheBackgroundAsAFreshGraphDrawsIt)
+{
+    auto paint = [](EqGraph& g, float scale) {
+        juce::Image image(juce::Image::ARGB, juce::roundToInt((float) g.getWidth() * scale),
+                          juce::roundToInt((float) g.getHeight() * scale), true);
+        juce::Graphics context(image);
+        context.addTransform(juce::AffineTransform::scale(scale));
+        g.paintEntireComponent(context, false);
+        return image;
+    };
+    useBand(0, bell, 1000.0f, 2.5f);
+    graph.prepareScene();
+
+    for (const float scale : { 1.0f, 1.5f, 2.0f })
+    {
+        graph.setDisplayRange(12.0f);
+        paint(graph, scale);
+        for (const float range : { 3.0f, 30.0f, 6.0f, 12.0f, 30.0f, 3.0f, 6.0f })
+        {
+            SCOPED_TRACE(::testing::Message() << "x" << scale << ", " << range << " dB");
+            graph.setDisplayRange(range);
+            const auto shown = paint(graph, scale);
+
+            EqGraph fresh(processor);
+            fresh.stopTimer();
+            fresh.setSize(width, height);
+            fresh.setDisplayRange(range);
+            EXPECT_EQ(largestChannelDifference(shown, paint(fresh, scale)), 0);
+        }
+    }
+}
+
 TEST_F(EqGraphPainting, SoloAndBypassChangeWhatIsDrawn)
 {
     useBand(0, bell, 1000.0f, 9.0f);

@@ -337,7 +337,7 @@ void EqGraph::refreshOverlays()
 void EqGraph::paint(juce::Graphics& g)
 {
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (backgroundLayer.isNull() || pixelScale != backgroundScale)
+    if (!backgroundCurrent || pixelScale != backgroundScale)
         renderBackgroundLayer(pixelScale);
 
     if (backgroundLayer.isNull())

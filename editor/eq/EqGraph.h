@@ -277,6 +277,11 @@ private:
     EqGraphScene scene;
     juce::Image backgroundLayer;
     float backgroundScale = 0.0f;
+    bool backgroundCurrent = false; // drawn for the scene's size and range
+    // Where the range draws into the background (its level lines and labels),
+    // in the graph's coordinates and, as last drawn, in the layer's pixels.
+    std::vector<juce::Rectangle<float>> rangeMarks;
+    juce::RectangleList<int> backgroundRangeArea;
     juce::Image vignetteShade; // the vignette's darkening at the layer's size, kept across range changes
     float vignetteScale = 0.0f;
     std::array<EqGraphLayer, 24> bandLayers; // by entry of scene.bandCurves

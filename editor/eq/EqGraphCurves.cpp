@@ -44,7 +44,8 @@ void EqGraph::prepareGrid()
     scene.width = getWidth();
     scene.height = getHeight();
     scene.rangeDb = map.rangeDb;
-    backgroundLayer = {};
+    backgroundCurrent = false;
+    rangeMarks.clear();
     scene.minorLines.clear();
     scene.majorLines.clear();
     scene.frequencyLabels.clear();
@@ -57,7 +58,10 @@ void EqGraph::prepareGrid()
     };
     auto horizontal = [&](std::vector<juce::Rectangle<float>>& lines, double dB) {
         if (w > 0.0f)
+        {
             lines.push_back({ 0.0f, std::round(map.yForGain(dB)), w, 1.0f });
+            rangeMarks.push_back(lines.back());
+        }
     };
     auto isLabelled = [](double hz) {
         for (const double l : labelledHz)
@@ -85,8 +89,12 @@ void EqGraph::prepareGrid()
     for (const double hz : labelledHz)
         scene.frequencyLabels.push_back({ frequencyLabel(hz), { map.xForFrequency(hz) + 3.0f, h - 16.0f, 40.0f, 14.0f } });
     for (int i = -grid.count; i <= grid.count; ++i)
+    {
         scene.levelLabels.push_back(
             { levelLabel(i, grid.stepDb), { w - 34.0f, map.yForGain((double) i * grid.stepDb) - 7.0f, 30.0f, 14.0f } });
+        // Room for the glyphs' edges, should one reach past its box.
+        rangeMarks.push_back(scene.levelLabels.back().area.expanded(3.0f));
+    }
 }
 
 //==============================================================================
@@ -382,24 +390,47 @@ void EqGraph::prepareResponse()
 //==============================================================================
 void EqGraph::renderBackgroundLayer(float pixelScale)
 {
-    backgroundScale = pixelScale;
     const int w = juce::roundToInt((float) getWidth() * pixelScale);
     const int h = juce::roundToInt((float) getHeight() * pixelScale);
+    backgroundCurrent = true;
     if (w <= 0 || h <= 0)
     {
         backgroundLayer = {};
+        backgroundRangeArea.clear();
         return;
     }
     const auto bounds = getLocalBounds().toFloat();
     const auto toDevice = juce::AffineTransform::scale(pixelScale);
 
-    // Opaque: the background fill covers every pixel, and an opaque layer is copied rather than blended.
-    backgroundLayer = juce::Image(juce::Image::RGB, w, h, false);
+    // What the range draws: its level lines and labels, in whole device
+    // pixels with a pixel to spare for the edges of anything not on whole
+    // pixels at this scale.
+    juce::RectangleList<int> rangeArea;
+    for (const auto& mark : rangeMarks)
+        rangeArea.add((mark * pixelScale).getSmallestIntegerContainer().expanded(1));
+    rangeArea.clipTo(juce::Rectangle<int>(w, h));
+
+    // A range change leaves every pixel outside the old range's marks and
+    // the new one's as it was (the fill, the frequency lines and labels and
+    // the vignette depend on the size alone), so at the same size only those
+    // marks' pixels are drawn again, exactly as drawing the whole layer would
+    // draw them: cleared as a new layer is, then everything drawn in order,
+    // clipped to them.
+    juce::RectangleList<int> redraw(juce::Rectangle<int>(w, h));
+    if (backgroundLayer.getWidth() == w && backgroundLayer.getHeight() == h && backgroundScale == pixelScale)
     {
-        juce::Graphics g(backgroundLayer);
-        g.addTransform(toDevice);
-        drawGrid(g);
+        redraw = backgroundRangeArea;
+        redraw.add(rangeArea);
     }
+    else
+    {
+        // Opaque: the background fill covers every pixel, and an opaque layer is copied rather than blended.
+        backgroundLayer = juce::Image(juce::Image::RGB, w, h, true);
+    }
+    backgroundScale = pixelScale;
+    backgroundRangeArea = rangeArea;
+    if (redraw.isEmpty())
+        return;
 
     // The shade depends on the size alone, and a radial gradient costs far
     // more to fill than the rest of the layer, so it is kept for range
@@ -414,13 +445,18 @@ void EqGraph::renderBackgroundLayer(float pixelScale)
         g.addTransform(toDevice);
         glass::drawVignetteShade(g, bounds);
     }
-    {
-        juce::Graphics g(backgroundLayer);
-        g.setOpacity(1.0f);
-        g.drawImageAt(vignetteShade, 0, 0);
-    }
 
     juce::Graphics g(backgroundLayer);
+    g.reduceClipRegion(redraw);
+    g.setColour(juce::Colours::black);
+    g.fillAll();
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.addTransform(toDevice);
+        drawGrid(g);
+    }
+    g.setOpacity(1.0f);
+    g.drawImageAt(vignetteShade, 0, 0);
     g.addTransform(toDevice);
     glass::drawVignetteSheen(g, bounds);
     drawLabels(g);
