@@ -402,12 +402,11 @@ void EqGraph::renderBackgroundLayer(float pixelScale)
     const auto bounds = getLocalBounds().toFloat();
     const auto toDevice = juce::AffineTransform::scale(pixelScale);
 
-    // What the range draws: its level lines and labels, in whole device
-    // pixels with a pixel to spare for the edges of anything not on whole
-    // pixels at this scale.
+    // What the range draws: its level lines and labels, in the device pixels
+    // they touch at this scale.
     juce::RectangleList<int> rangeArea;
     for (const auto& mark : rangeMarks)
-        rangeArea.add((mark * pixelScale).getSmallestIntegerContainer().expanded(1));
+        rangeArea.add((mark * pixelScale).getSmallestIntegerContainer());
     rangeArea.clipTo(juce::Rectangle<int>(w, h));
 
     // A range change leaves every pixel outside the old range's marks and
