@@ -408,6 +408,16 @@ TEST_F(EqGraphPainting, ARangeChangeRedrawsTheBackgroundAsAFreshGraphDrawsIt)
             EXPECT_EQ(largestChannelDifference(shown, paint(fresh, scale)), 0);
         }
     }
+
+    // At half scale 1279 px wide takes as many pixels as 1280: still a new size.
+    paint(graph, 0.5f);
+    graph.setSize(width - 1, height);
+    const auto shown = paint(graph, 0.5f);
+    EqGraph fresh(processor);
+    fresh.stopTimer();
+    fresh.setSize(width - 1, height);
+    fresh.setDisplayRange(graph.displayRangeDb);
+    EXPECT_EQ(largestChannelDifference(shown, paint(fresh, 0.5f)), 0);
 }
 
 TEST_F(EqGraphPainting, SoloAndBypassChangeWhatIsDrawn)

@@ -276,6 +276,7 @@ private:
 
     EqGraphScene scene;
     juce::Image backgroundLayer;
+    juce::Point<int> backgroundSize; // the graph's size and the pixel scale the layer was drawn at
     float backgroundScale = 0.0f;
     bool backgroundCurrent = false; // drawn for the scene's size and range
     // Where the range draws into the background (its level lines and labels),
@@ -283,7 +284,6 @@ private:
     std::vector<juce::Rectangle<float>> rangeMarks;
     juce::RectangleList<int> backgroundRangeArea;
     juce::Image vignetteShade; // the vignette's darkening at the layer's size, kept across range changes
-    float vignetteScale = 0.0f;
     std::array<EqGraphLayer, 24> bandLayers; // by entry of scene.bandCurves
     EqGraphLayer compositeLayer;
     // The band curves and the composite as one image while none of them changes.

@@ -416,7 +416,9 @@ void EqGraph::renderBackgroundLayer(float pixelScale)
     // draw them: cleared as a new layer is, then everything drawn in order,
     // clipped to them.
     juce::RectangleList<int> redraw(juce::Rectangle<int>(w, h));
-    if (backgroundLayer.getWidth() == w && backgroundLayer.getHeight() == h && backgroundScale == pixelScale)
+    const auto size = getLocalBounds().getBottomRight();
+    const bool keep = backgroundLayer.isValid() && backgroundSize == size && backgroundScale == pixelScale;
+    if (keep)
     {
         redraw = backgroundRangeArea;
         redraw.add(rangeArea);
@@ -426,6 +428,7 @@ void EqGraph::renderBackgroundLayer(float pixelScale)
         // Opaque: the background fill covers every pixel, and an opaque layer is copied rather than blended.
         backgroundLayer = juce::Image(juce::Image::RGB, w, h, true);
     }
+    backgroundSize = size;
     backgroundScale = pixelScale;
     backgroundRangeArea = rangeArea;
     if (redraw.isEmpty())
@@ -436,9 +439,8 @@ void EqGraph::renderBackgroundLayer(float pixelScale)
     // changes. Filled into a clear image at the layer's own pixels, each of
     // its pixels is the gradient's, which blends onto the grid exactly as
     // filling the gradient there would.
-    if (vignetteShade.getWidth() != w || vignetteShade.getHeight() != h || vignetteScale != pixelScale)
+    if (!keep)
     {
-        vignetteScale = pixelScale;
         vignetteShade = juce::Image(juce::Image::ARGB, w, h, true);
         juce::Graphics g(vignetteShade);
         g.addTransform(toDevice);
@@ -447,8 +449,8 @@ void EqGraph::renderBackgroundLayer(float pixelScale)
 
     juce::Graphics g(backgroundLayer);
     g.reduceClipRegion(redraw);
-    g.setColour(juce::Colours::black);
-    g.fillAll();
+    if (keep)
+        g.fillAll(juce::Colours::black);
     {
         juce::Graphics::ScopedSaveState state(g);
         g.addTransform(toDevice);
