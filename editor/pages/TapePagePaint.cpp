@@ -48,15 +48,28 @@ void TapePage::paint(juce::Graphics& g)
             drawHorizontalSeparator(g, y, 0, getWidth());
     }
 
-    paintTransport(g);
-    layers.toneBackground.draw(g, toneArea.toFloat(), {},
-                               [this](juce::Graphics& layer) { paintToneBackground(layer); });
-    layers.toneCurve.draw(g, toneArea.toFloat(), EqGraphLayer::makeKey(toneCurve.version),
-                          [this](juce::Graphics& layer) { paintToneCurve(layer); });
+    // Each area's drawing stays inside it. Clipped to it, a path is traced
+    // over that area alone rather than over the bounds of everything being
+    // repainted.
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(reelArea);
+        paintTransport(g);
+    }
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(toneArea);
+        layers.toneBackground.draw(g, toneArea.toFloat(), {},
+                                   [this](juce::Graphics& layer) { paintToneBackground(layer); });
+        layers.toneCurve.draw(g, toneArea.toFloat(), EqGraphLayer::makeKey(toneCurve.version),
+                              [this](juce::Graphics& layer) { paintToneCurve(layer); });
+    }
     if (tapeOnRaw(processor) <= 0.5f)
         paintTapeOffOverlay(g);
 
     const auto adt = processor.readAdtSettings(false);
+    juce::Graphics::ScopedSaveState state(g);
+    g.reduceClipRegion(bottomArea);
     layers.bottomBackground.draw(g, bottomArea.toFloat(), EqGraphLayer::makeKey(adt.on, adt.rotaryOn),
                                  [&](juce::Graphics& layer) { paintBottomBackground(layer, adt); });
 
