@@ -89,7 +89,11 @@ TEST(ReelFlange, LooksAsTheWholeReelDrawnAfresh)
             const auto expected = drawnAfresh(c.reel, angle);
             const auto actual = drawnBy(flange, c.reel, angle);
             EXPECT_EQ(largestDifference(expected, actual, zones, true), 0) << "drawn afresh near the windows";
-            EXPECT_LE(largestDifference(expected, actual, zones, false), c.split ? 3 : 0) << "no more than rounding";
+            EXPECT_LE(imagetest::largestChannelDifference(expected, actual), 3) << "no more than rounding";
+            if (!c.split)
+            {
+                EXPECT_TRUE(imagetest::identical(expected, actual)) << "a small reel is drawn afresh";
+            }
         }
     }
 }
