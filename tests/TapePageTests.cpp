@@ -467,6 +467,41 @@ TEST_F(TapePageTest, CopiedPiecesLookAsDrawnOnes)
     EXPECT_LE(largestDifference(drawn, copied), 3) << "no more than rounding";
 }
 
+// A tick repaints only the live areas, mostly from copies (the flanges but
+// near their windows, the backgrounds); after many of them, with the reels
+// turning and the tone curve moving, the page looks as drawn afresh.
+TEST_F(TapePageTest, TickRepaintsLookAsTheWholePageDrawnAfresh)
+{
+    setPlain("tape_on", 1.0f);
+    setPlain("adt_on", 1.0f);
+    setPlain("adt_rot", 1.0f);
+    setPlain("adt_rotfast", 1.0f);
+    useBand(300.0f, 8000.0f);
+    page.timerCallback();
+
+    auto shown = paintedPage(page);
+    paintedPage(page); // the layers in use from here on
+    for (int tick = 0; tick < 25; ++tick)
+    {
+        // The tone curve moves with the rate (a knob would repaint itself as well).
+        processor.currentSampleRate.store(tick % 5 == 0 ? 44100.0 + 100.0 * tick : 48000.0);
+        processor.tape.outputPeak.store(0.5f);
+        const float angle = page.reelAngle;
+        page.timerCallback();
+        ASSERT_NE(page.reelAngle, angle) << "the reels turn";
+        juce::Graphics g(shown);
+        g.reduceClipRegion(page.liveAreas(true, false));
+        page.paintEntireComponent(g, false);
+    }
+
+    // Away and back: every piece is drawn afresh on the next paint.
+    const auto bounds = page.getBounds();
+    page.setSize(bounds.getWidth() - 40, bounds.getHeight() - 40);
+    page.setBounds(bounds);
+    const auto afresh = paintedPage(page);
+    EXPECT_LE(largestDifference(shown, afresh), 3) << "no more than rounding";
+}
+
 TEST_F(TapePageTest, TickRepaintsWhatMovesAndLeavesTheControlsAlone)
 {
     const auto steady = page.liveAreas(false, false);

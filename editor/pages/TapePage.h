@@ -4,6 +4,7 @@
 #include "dsp/TapeProcessor.h"
 #include "editor/eq/EqGraphLayer.h"
 #include "editor/pages/ModulePage.h"
+#include "editor/pages/ReelFlange.h"
 
 #include <array>
 #include <cstdint>
@@ -127,8 +128,8 @@ private:
     void paintBottomBackground(juce::Graphics& g, const rd::AdtSettings& adt) const;
     void paintBandDisplay(juce::Graphics& g, const rd::AdtSettings& adt) const;
     void paintRotorIcon(juce::Graphics& g, bool cabinetOn);
-    void drawReel(juce::Graphics& g, EqGraphLayer& hubLayer, juce::Point<float> centre, float radius, float packRadius,
-                  float angle);
+    void drawReel(juce::Graphics& g, ReelFlange& flange, EqGraphLayer& hubLayer, juce::Point<float> centre,
+                  float radius, float packRadius, float angle);
 
     juce::RangedAudioParameter* handleParameter(int handle) const;
     void setHover(int handle);
@@ -141,11 +142,15 @@ private:
 
     // What stays the same from tick to tick is drawn once and copied: the
     // areas' backgrounds and panels, the tone curve, the band display and the
-    // parts of the reels and rotor that do not turn.
+    // parts of the reels and rotor that do not turn. The areas' backgrounds
+    // cover them, so they are copied rather than blended.
     struct Layers
     {
-        EqGraphLayer reelBackground, toneBackground, toneCurve, bottomBackground, bandDisplay;
+        EqGraphLayer reelBackground { EqGraphLayer::Kind::backdrop }, toneBackground { EqGraphLayer::Kind::backdrop };
+        EqGraphLayer bottomBackground { EqGraphLayer::Kind::opaque };
+        EqGraphLayer toneCurve, bandDisplay;
         EqGraphLayer leftHub, rightHub, rotorBody, rotorHub;
+        ReelFlange leftReel, rightReel;
     };
     Layers layers;
 

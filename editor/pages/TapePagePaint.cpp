@@ -48,15 +48,28 @@ void TapePage::paint(juce::Graphics& g)
             drawHorizontalSeparator(g, y, 0, getWidth());
     }
 
-    paintTransport(g);
-    layers.toneBackground.draw(g, toneArea.toFloat(), {},
-                               [this](juce::Graphics& layer) { paintToneBackground(layer); });
-    layers.toneCurve.draw(g, toneArea.toFloat(), EqGraphLayer::makeKey(toneCurve.version),
-                          [this](juce::Graphics& layer) { paintToneCurve(layer); });
+    // Each area's drawing stays inside it. Clipped to it, a path is traced
+    // over that area alone rather than over the bounds of everything being
+    // repainted.
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(reelArea);
+        paintTransport(g);
+    }
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(toneArea);
+        layers.toneBackground.draw(g, toneArea.toFloat(), {},
+                                   [this](juce::Graphics& layer) { paintToneBackground(layer); });
+        layers.toneCurve.draw(g, toneArea.toFloat(), EqGraphLayer::makeKey(toneCurve.version),
+                              [this](juce::Graphics& layer) { paintToneCurve(layer); });
+    }
     if (tapeOnRaw(processor) <= 0.5f)
         paintTapeOffOverlay(g);
 
     const auto adt = processor.readAdtSettings(false);
+    juce::Graphics::ScopedSaveState state(g);
+    g.reduceClipRegion(bottomArea);
     layers.bottomBackground.draw(g, bottomArea.toFloat(), EqGraphLayer::makeKey(adt.on, adt.rotaryOn),
                                  [&](juce::Graphics& layer) { paintBottomBackground(layer, adt); });
 
@@ -110,8 +123,8 @@ void TapePage::paintTransport(juce::Graphics& g)
     g.strokePath(tape, juce::PathStrokeType(3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     glass::drawGlow(g, tape, tapeOrange, 0.8f, 0.25f + juce::jmin(2.0f * levelHold, 1.0f));
 
-    drawReel(g, layers.leftHub, left, radius, 0.86f * radius, reelAngle);
-    drawReel(g, layers.rightHub, right, radius, 0.55f * radius, 1.4f * reelAngle);
+    drawReel(g, layers.leftReel, layers.leftHub, left, radius, 0.86f * radius, reelAngle);
+    drawReel(g, layers.rightReel, layers.rightHub, right, radius, 0.55f * radius, 1.4f * reelAngle);
 
     const juce::Rectangle<float> head(cx - 28.0f, headY - 9.0f, 56.0f, 18.0f);
     g.setGradientFill(glass::verticalGradient(juce::Colour(0xffd8dde3u), head.getY(), juce::Colour(0xff6d747cu),
@@ -129,21 +142,10 @@ void TapePage::paintTransport(juce::Graphics& g)
                juce::Justification::topLeft);
 }
 
-void TapePage::drawReel(juce::Graphics& g, EqGraphLayer& hubLayer, juce::Point<float> centre, float radius,
-                        float packRadius, float angle)
+void TapePage::drawReel(juce::Graphics& g, ReelFlange& flange, EqGraphLayer& hubLayer, juce::Point<float> centre,
+                        float radius, float packRadius, float angle)
 {
-    g.setGradientFill(glass::verticalGradient(juce::Colour(0xff4a3428u), centre.y - packRadius,
-                                              juce::Colour(0xff1e140fu), centre.y + packRadius));
-    g.fillEllipse(juce::Rectangle<float>(2.0f * packRadius, 2.0f * packRadius).withCentre(centre));
-
-    // Three windows cut through the flange by the even-odd rule.
-    juce::Path flange;
-    flange.addEllipse(juce::Rectangle<float>(2.0f * radius, 2.0f * radius).withCentre(centre));
-    const auto windows = juce::Rectangle<float>(1.5f * radius, 1.5f * radius).withCentre(centre);
-    for (const float middle : { angle, angle + 2.0943952f, angle + 4.1887903f })
-        flange.addPieSegment(windows, middle - 0.5f, middle + 0.5f, 0.38f);
-    flange.setUsingNonZeroWinding(false);
-    glass::fillGlassShape(g, flange, flange, juce::Colour(0xffffe6bfu), centre.y + radius, 0.75f);
+    flange.draw(g, centre, radius, packRadius, angle);
 
     // The hub does not turn; its glow and shadow reach past it.
     const auto hub = juce::Rectangle<float>(0.32f * radius, 0.32f * radius).withCentre(centre);
