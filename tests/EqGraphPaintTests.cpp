@@ -388,6 +388,14 @@ TEST_F(EqGraphPainting, ARangeChangeRedrawsTheBackgroundAsAFreshGraphDrawsIt)
         g.paintEntireComponent(context, false);
         return image;
     };
+    // What a new graph of this width and range shows at once.
+    auto paintFresh = [&](int graphWidth, float range, float scale) {
+        EqGraph fresh(processor);
+        fresh.stopTimer();
+        fresh.setSize(graphWidth, height);
+        fresh.setDisplayRange(range);
+        return paint(fresh, scale);
+    };
     useBand(0, bell, 1000.0f, 2.5f);
     graph.prepareScene();
 
@@ -400,12 +408,7 @@ TEST_F(EqGraphPainting, ARangeChangeRedrawsTheBackgroundAsAFreshGraphDrawsIt)
             SCOPED_TRACE(::testing::Message() << "x" << scale << ", " << range << " dB");
             graph.setDisplayRange(range);
             const auto shown = paint(graph, scale);
-
-            EqGraph fresh(processor);
-            fresh.stopTimer();
-            fresh.setSize(width, height);
-            fresh.setDisplayRange(range);
-            EXPECT_EQ(largestChannelDifference(shown, paint(fresh, scale)), 0);
+            EXPECT_EQ(largestChannelDifference(shown, paintFresh(width, range, scale)), 0);
         }
     }
 
@@ -413,11 +416,7 @@ TEST_F(EqGraphPainting, ARangeChangeRedrawsTheBackgroundAsAFreshGraphDrawsIt)
     paint(graph, 0.5f);
     graph.setSize(width - 1, height);
     const auto shown = paint(graph, 0.5f);
-    EqGraph fresh(processor);
-    fresh.stopTimer();
-    fresh.setSize(width - 1, height);
-    fresh.setDisplayRange(graph.displayRangeDb);
-    EXPECT_EQ(largestChannelDifference(shown, paint(fresh, 0.5f)), 0);
+    EXPECT_EQ(largestChannelDifference(shown, paintFresh(width - 1, graph.displayRangeDb, 0.5f)), 0);
 }
 
 TEST_F(EqGraphPainting, SoloAndBypassChangeWhatIsDrawn)
