@@ -145,54 +145,75 @@ void drawVignetteSheen(juce::Graphics& g, juce::Rectangle<float> area)
     g.fillRect(area.withBottom(std::min(area.getBottom(), std::ceil(end) + 1.0f)));
 }
 
+GlassShapeStyle glassShapeStyle(juce::Rectangle<float> fillBounds, juce::Colour colour, float baseY, float intensity)
+{
+    const float top = fillBounds.getY();
+    const float bottom = fillBounds.getBottom();
+    const float farY = std::abs(bottom - baseY) < std::abs(top - baseY) ? top : bottom;
+    const float sheenEnd = (farY + baseY) * 0.5f;
+
+    GlassShapeStyle style;
+    style.body = verticalGradient(colour.withAlpha(0.62f * intensity), farY, colour.withAlpha(0.04f * intensity), baseY);
+    style.sheen = verticalGradient(juce::Colours::white.withAlpha(0.16f * intensity), farY,
+                                   juce::Colours::white.withAlpha(0.0f), sheenEnd);
+    style.sheenRows = { std::min(farY, sheenEnd), std::max(farY, sheenEnd) };
+    style.glow = glowStrokes(colour, 1.6f, intensity);
+    style.rim = { 1.6f, colour.brighter(0.25f).withAlpha(intensity) };
+    style.lift = { 0.7f, juce::Colours::white.withAlpha(0.45f * intensity) };
+    return style;
+}
+
+std::array<StrokeStyle, 3> glowStrokes(juce::Colour colour, float width, float intensity)
+{
+    return { StrokeStyle { 7.0f * width, colour.withAlpha(0.06f * intensity) },
+             StrokeStyle { 4.0f * width, colour.withAlpha(0.12f * intensity) },
+             StrokeStyle { 2.2f * width, colour.withAlpha(0.25f * intensity) } };
+}
+
 void fillGlassShape(juce::Graphics& g, const juce::Path& fillPath, const juce::Path& outlinePath,
                     juce::Colour colour, float baseY, float intensity)
 {
-    const auto bounds = fillPath.getBounds();
-    const float top = bounds.getY();
-    const float bottom = bounds.getBottom();
-    const float farY = std::abs(bottom - baseY) < std::abs(top - baseY) ? top : bottom;
-
-    g.setGradientFill(verticalGradient(colour.withAlpha(0.62f * intensity), farY,
-                                       colour.withAlpha(0.04f * intensity), baseY));
+    const auto style = glassShapeStyle(fillPath.getBounds(), colour, baseY, intensity);
+    g.setGradientFill(style.body);
     g.fillPath(fillPath);
 
     // Past its end the sheen's gradient is fully transparent, and blending a
     // transparent colour leaves a pixel as it was: only the rows it lights
     // (and a row either side) are filled. The clip keeps its full width, so
     // those rows come out exactly as filling the whole shape gives them.
-    const float sheenEnd = (farY + baseY) * 0.5f;
     const auto clip = g.getClipBounds();
-    const int firstRow = std::max(clip.getY(), (int) std::floor(std::min(farY, sheenEnd)) - 1);
-    const int endRow = std::min(clip.getBottom(), (int) std::ceil(std::max(farY, sheenEnd)) + 2);
+    const int firstRow = std::max(clip.getY(), (int) std::floor(style.sheenRows.getStart()) - 1);
+    const int endRow = std::min(clip.getBottom(), (int) std::ceil(style.sheenRows.getEnd()) + 2);
     if (endRow > firstRow)
     {
         juce::Graphics::ScopedSaveState state(g);
         g.reduceClipRegion(clip.withTop(firstRow).withBottom(endRow));
-        g.setGradientFill(verticalGradient(juce::Colours::white.withAlpha(0.16f * intensity), farY,
-                                           juce::Colours::white.withAlpha(0.0f), sheenEnd));
+        g.setGradientFill(style.sheen);
         g.fillPath(fillPath);
     }
 
-    drawGlow(g, outlinePath, colour, 1.6f, intensity);
+    for (const auto& stroke : style.glow)
+    {
+        g.setColour(stroke.colour);
+        g.strokePath(outlinePath, roundStroke(stroke.width));
+    }
 
-    g.setColour(colour.brighter(0.25f).withAlpha(intensity));
-    g.strokePath(outlinePath, roundStroke(1.6f));
+    g.setColour(style.rim.colour);
+    g.strokePath(outlinePath, roundStroke(style.rim.width));
 
-    g.setColour(juce::Colours::white.withAlpha(0.45f * intensity));
+    g.setColour(style.lift.colour);
     g.strokePath(outlinePath,
-                 juce::PathStrokeType(0.7f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt),
+                 juce::PathStrokeType(style.lift.width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt),
                  juce::AffineTransform::translation(0.0f, -1.0f));
 }
 
 void drawGlow(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width, float intensity)
 {
-    g.setColour(colour.withAlpha(0.06f * intensity));
-    g.strokePath(path, roundStroke(7.0f * width));
-    g.setColour(colour.withAlpha(0.12f * intensity));
-    g.strokePath(path, roundStroke(4.0f * width));
-    g.setColour(colour.withAlpha(0.25f * intensity));
-    g.strokePath(path, roundStroke(2.2f * width));
+    for (const auto& stroke : glowStrokes(colour, width, intensity))
+    {
+        g.setColour(stroke.colour);
+        g.strokePath(path, roundStroke(stroke.width));
+    }
 }
 
 void drawOrb(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, bool selected, bool dimmed)

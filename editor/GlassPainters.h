@@ -37,6 +37,31 @@ void drawVignetteSheen(juce::Graphics& g, juce::Rectangle<float> area);
 void drawPathShadow(juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius,
                     juce::Point<int> offset);
 
+// One stroke of a glow or rim: its width and colour.
+struct StrokeStyle
+{
+    float width = 1.0f;
+    juce::Colour colour;
+};
+
+// What fillGlassShape draws, in its order: the body's gradient, the sheen
+// (transparent outside sheenRows), the glow's three strokes, the rim and the
+// thin lift one unit above the rim.
+struct GlassShapeStyle
+{
+    juce::ColourGradient body;
+    juce::ColourGradient sheen;
+    juce::Range<float> sheenRows;
+    std::array<StrokeStyle, 3> glow;
+    StrokeStyle rim;
+    StrokeStyle lift;
+};
+
+GlassShapeStyle glassShapeStyle(juce::Rectangle<float> fillBounds, juce::Colour colour, float baseY, float intensity);
+
+// drawGlow's three strokes, widest and faintest first.
+std::array<StrokeStyle, 3> glowStrokes(juce::Colour colour, float width, float intensity);
+
 // A translucent shape that is brightest at its edge farthest from baseY (the
 // line it grows from), with a glowing rim along outlinePath.
 void fillGlassShape(juce::Graphics& g, const juce::Path& fillPath, const juce::Path& outlinePath,

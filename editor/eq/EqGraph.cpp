@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 EqGraph::EqGraph(ResonidaProcessor& p) : processor(p), apvts(p.apvts), seenStateChanges(p.stateChanges.load())
 {
@@ -341,14 +342,38 @@ void EqGraph::paint(juce::Graphics& g)
         renderBackgroundLayer(pixelScale);
 
     if (backgroundLayer.isNull())
+    {
         g.fillAll(juce::Colour(0xff12161cu)); // the window's colour, for a graph too small to have a layer
-    drawBackgroundLayer(g);
-    drawAnalyzer(g);
-    drawMatchCurves(g);
-    drawSpectralReduction(g);
-    drawCurves(g);
-    drawPreview(g);
-    drawNodes(g);
+        return;
+    }
+
+    // The background and the curves meet in one image: the clip's rows of
+    // the background are copied into it and the curves drawn over them.
+    // Then it is shown without alpha, so that it is copied rather than blended.
+    if (frame.getBounds() != backgroundLayer.getBounds())
+    {
+        frame = juce::Image(juce::Image::ARGB, backgroundLayer.getWidth(), backgroundLayer.getHeight(), false);
+        shownFrame = juce::Image(juce::Image::RGB, frame.getWidth(), frame.getHeight(), false);
+    }
+    const auto clip = (g.getClipBounds().toFloat() * pixelScale).getSmallestIntegerContainer().getIntersection(frame.getBounds());
+    if (clip.isEmpty())
+        return;
+    {
+        const juce::Image::BitmapData from(backgroundLayer, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to(frame, juce::Image::BitmapData::writeOnly);
+        for (int y = clip.getY(); y < clip.getBottom(); ++y)
+            std::memcpy(to.getPixelPointer(clip.getX(), y), from.getPixelPointer(clip.getX(), y),
+                        (size_t) (clip.getWidth() * from.pixelStride));
+    }
+    {
+        juce::Graphics frameGraphics(frame);
+        frameGraphics.reduceClipRegion(clip);
+        frameGraphics.addTransform(juce::AffineTransform::scale(pixelScale));
+        drawFrame(frameGraphics, { frame, pixelScale, {}, clip });
+    }
+    curveraster::copyOpaque(frame, shownFrame, clip);
+    drawDeviceImage(g, shownFrame);
+
     drawMarquee(g);
     drawSoloBanner(g);
     drawReadout(g);

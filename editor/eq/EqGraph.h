@@ -5,6 +5,7 @@
 
 #include "dsp/BandDesign.h"
 #include "dsp/SpectrumCurve.h"
+#include "editor/eq/CurveRaster.h"
 #include "editor/eq/EqGraphLayer.h"
 #include "editor/eq/EqGraphMapping.h"
 #include "editor/eq/EqGraphPolyline.h"
@@ -256,15 +257,19 @@ private:
     // with the size and the range, so they are drawn once into a layer at the
     // context's pixel scale and copied on every paint.
     void renderBackgroundLayer(float pixelScale);
-    void drawBackgroundLayer(juce::Graphics& g) const;
+    void drawDeviceImage(juce::Graphics& g, const juce::Image& image) const; // an image at the layer's scale
     void drawGrid(juce::Graphics& g) const;   // the fill and the grid lines, under the vignette
     void drawLabels(juce::Graphics& g) const; // the axis labels, over it
-    void drawAnalyzer(juce::Graphics& g) const;
+    // Everything up to the nodes goes into `frame`, a copy of the background,
+    // partly through the framework (g draws into the frame) and partly
+    // through the curve rasteriser (into target).
+    void drawFrame(juce::Graphics& g, const curveraster::Target& target);
+    void drawAnalyzer(const curveraster::Target& target);
     void drawMatchCurves(juce::Graphics& g) const;
-    void drawSpectralReduction(juce::Graphics& g) const;
-    void drawCurves(juce::Graphics& g); // band curves, hint and composite (through their layers)
+    void drawSpectralReduction(const curveraster::Target& target);
+    void drawCurves(juce::Graphics& g, const curveraster::Target& target); // band curves, hint and composite
     void drawPreview(juce::Graphics& g) const;
-    void drawNodes(juce::Graphics& g);
+    void drawNodes(juce::Graphics& g, const curveraster::Target& target);
     void drawMarquee(juce::Graphics& g) const;
     void drawSoloBanner(juce::Graphics& g) const;
     void drawReadout(juce::Graphics& g) const;
@@ -284,6 +289,9 @@ private:
     std::vector<juce::Rectangle<float>> rangeMarks;
     juce::RectangleList<int> backgroundRangeArea;
     juce::Image vignetteShade; // the vignette's darkening at the layer's size, kept across range changes
+    juce::Image frame;         // the background with the curves drawn over it, at the layer's size
+    juce::Image shownFrame;    // the same without alpha, as it is copied to the screen
+    curveraster::Rasteriser raster;
     std::array<EqGraphLayer, 24> bandLayers; // by entry of scene.bandCurves
     EqGraphLayer compositeLayer;
     // The band curves and the composite as one image while none of them changes.

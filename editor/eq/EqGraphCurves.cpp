@@ -7,6 +7,7 @@
 #include "dsp/ModulationView.h"
 #include "editor/GlassPainters.h"
 #include "editor/eq/EqGraphLayer.h"
+#include "editor/eq/GlassCurves.h"
 #include "processor/ResonidaProcessor.h"
 
 #include <array>
@@ -425,8 +426,9 @@ void EqGraph::renderBackgroundLayer(float pixelScale)
     }
     else
     {
-        // Opaque: the background fill covers every pixel, and an opaque layer is copied rather than blended.
-        backgroundLayer = juce::Image(juce::Image::RGB, w, h, true);
+        // The background fill covers every pixel. Kept in the frame's format,
+        // so that starting a frame from it is a plain copy.
+        backgroundLayer = juce::Image(juce::Image::ARGB, w, h, true);
     }
     backgroundSize = size;
     backgroundScale = pixelScale;
@@ -463,15 +465,23 @@ void EqGraph::renderBackgroundLayer(float pixelScale)
     drawLabels(g);
 }
 
-void EqGraph::drawBackgroundLayer(juce::Graphics& g) const
+void EqGraph::drawDeviceImage(juce::Graphics& g, const juce::Image& image) const
 {
-    if (backgroundLayer.isNull())
-        return;
     g.setOpacity(1.0f);
     if (backgroundScale == 1.0f)
-        g.drawImageAt(backgroundLayer, 0, 0);
+        g.drawImageAt(image, 0, 0);
     else
-        g.drawImageTransformed(backgroundLayer, juce::AffineTransform::scale(1.0f / backgroundScale));
+        g.drawImageTransformed(image, juce::AffineTransform::scale(1.0f / backgroundScale));
+}
+
+void EqGraph::drawFrame(juce::Graphics& g, const curveraster::Target& target)
+{
+    drawAnalyzer(target);
+    drawMatchCurves(g);
+    drawSpectralReduction(target);
+    drawCurves(g, target);
+    drawPreview(g);
+    drawNodes(g, target);
 }
 
 void EqGraph::drawGrid(juce::Graphics& g) const
@@ -504,20 +514,20 @@ void EqGraph::drawLabels(juce::Graphics& g) const
         g.drawText(label.text, label.area, juce::Justification::centredRight, false);
 }
 
-void EqGraph::drawAnalyzer(juce::Graphics& g) const
+void EqGraph::drawAnalyzer(const curveraster::Target& target)
 {
     if (!scene.analyzerOn)
         return;
 
-    g.setColour(juce::Colour(0x38ffffffu));
-    g.strokePath(scene.inputSpectrum, juce::PathStrokeType(1.0f));
+    const curveraster::Stroke input { 1.0f, juce::Colour(0x38ffffffu) };
+    raster.stroke(target, scene.inputSpectrum, &input, 1, curveraster::Ends::square);
 
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0x5532a0ffu), 0.0f, 0.0f, juce::Colour(0x05bf5af2u), 0.0f,
+    raster.fillToBase(target, scene.outputSpectrum,
+                      juce::ColourGradient(juce::Colour(0x5532a0ffu), 0.0f, 0.0f, juce::Colour(0x05bf5af2u), 0.0f,
                                            (float) getHeight(), false));
-    g.fillPath(scene.outputSpectrum);
-    glass::drawGlow(g, scene.outputSpectrum, juce::Colour(0xff3aa0ffu), 0.8f, 0.5f);
-    g.setColour(juce::Colour(0x9064b4ffu));
-    g.strokePath(scene.outputSpectrum, juce::PathStrokeType(1.0f));
+    glasscurves::drawGlow(raster, target, scene.outputSpectrum, juce::Colour(0xff3aa0ffu), 0.8f, 0.5f);
+    const curveraster::Stroke outline { 1.0f, juce::Colour(0x9064b4ffu) };
+    raster.stroke(target, scene.outputSpectrum, &outline, 1, curveraster::Ends::square);
 }
 
 void EqGraph::drawMatchCurves(juce::Graphics& g) const
@@ -533,14 +543,14 @@ void EqGraph::drawMatchCurves(juce::Graphics& g) const
         draw(scene.inputMatch, juce::Colour(0xff64d2ffu));
 }
 
-void EqGraph::drawSpectralReduction(juce::Graphics& g) const
+void EqGraph::drawSpectralReduction(const curveraster::Target& target)
 {
     if (scene.spectralOn)
-        glass::fillGlassShape(g, scene.spectralFill, scene.spectralOutline, juce::Colour(0xffff375fu),
-                              (float) getHeight() * 0.5f, 0.9f);
+        glasscurves::fillGlassShape(raster, target, scene.spectralFill, scene.spectralOutline,
+                                    juce::Colour(0xffff375fu), (float) getHeight() * 0.5f, 0.9f);
 }
 
-void EqGraph::drawCurves(juce::Graphics& g)
+void EqGraph::drawCurves(juce::Graphics& g, const curveraster::Target& target)
 {
     const float h = (float) getHeight();
 
@@ -610,28 +620,30 @@ void EqGraph::drawCurves(juce::Graphics& g)
     sign(compositeArea, compositeKey);
     stackArea = stackArea.getUnion(compositeArea);
 
-    auto drawPieces = [&](juce::Graphics& target) {
+    auto drawPieces = [&](juce::Graphics& into, const curveraster::Target& pixels) {
         for (int i = 0; i < scene.numBandCurves; ++i)
         {
             const auto& curve = scene.bandCurves[(size_t) i];
             const auto& piece = pieces[(size_t) i];
-            bandLayers[(size_t) i].draw(target, piece.area, piece.key, [&](juce::Graphics& layer) {
-                glass::fillGlassShape(layer, curve.fill, curve.outline, piece.colour, h * 0.5f, piece.intensity);
-            });
+            bandLayers[(size_t) i].drawPixels(into, pixels, piece.area, piece.key,
+                                              [&](juce::Graphics&, const curveraster::Target& layer) {
+                                                  glasscurves::fillGlassShape(raster, layer, curve.fill, curve.outline,
+                                                                              piece.colour, h * 0.5f, piece.intensity);
+                                              });
         }
 
-        compositeLayer.draw(target, compositeArea, compositeKey, [&](juce::Graphics& layer) {
-            if (scene.anyBase)
-            {
-                // Where the curve rests while dynamics or modulation move it.
-                layer.setColour(juce::Colour(0x50e8edf2u));
-                layer.strokePath(scene.compositeBase, juce::PathStrokeType(1.2f));
-            }
-            glass::drawGlow(layer, scene.compositeLive, juce::Colour(0xffcfe6ffu), 1.6f, anySolo ? 0.3f : 0.8f);
-            layer.setColour(juce::Colour(anySolo ? 0x66f7fbffu : 0xfff7fbffu));
-            layer.strokePath(scene.compositeLive,
-                             juce::PathStrokeType(2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        });
+        compositeLayer.drawPixels(into, pixels, compositeArea, compositeKey,
+                                  [&](juce::Graphics&, const curveraster::Target& layer) {
+                                      if (scene.anyBase)
+                                      {
+                                          // Where the curve rests while dynamics or modulation move it.
+                                          const curveraster::Stroke rest { 1.2f, juce::Colour(0x50e8edf2u) };
+                                          raster.stroke(layer, scene.compositeBase, &rest, 1, curveraster::Ends::square);
+                                      }
+                                      const glass::StrokeStyle line { 2.2f, juce::Colour(anySolo ? 0x66f7fbffu : 0xfff7fbffu) };
+                                      glasscurves::drawGlow(raster, layer, scene.compositeLive, juce::Colour(0xffcfe6ffu),
+                                                            1.6f, anySolo ? 0.3f : 0.8f, &line);
+                                  });
     };
 
     // While nothing changes (most ticks: only the analyzer moves) the curves
@@ -643,11 +655,11 @@ void EqGraph::drawCurves(juce::Graphics& g)
     curveSignature.swap(lastCurveSignature);
     if (steady)
     {
-        curveStack.drawCached(g, stackArea, drawPieces);
+        curveStack.drawCachedPixels(g, target, stackArea, drawPieces);
     }
     else
     {
         curveStack.invalidate();
-        drawPieces(g);
+        drawPieces(g, target);
     }
 }

@@ -64,23 +64,34 @@ public:
     {
         if (kind == Kind::backdrop && area.isEmpty())
             return;
-
-        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-        const auto device = (area * scale).getSmallestIntegerContainer();
-        const bool sameAsLastPaint = rememberKey(key) && scale == lastScale && device == lastArea;
-        lastScale = scale;
-        lastArea = device;
-
-        if (!sameAsLastPaint)
+        if (drawsDirectly(g, area, key))
         {
-            invalidate();
-            if (kind != Kind::backdrop)
-            {
-                paintPiece(g);
-                return;
-            }
+            paintPiece(g);
+            return;
         }
-        copyFromLayer(g, device, scale, paintPiece);
+        copyFromLayer(g, lastArea, lastScale, [&](juce::Image& image, juce::Rectangle<int> device, float scale) {
+            juce::Graphics layer(image);
+            layer.addTransform(toLayer(device, scale));
+            paintPiece(layer);
+        });
+    }
+
+    // The same for a piece drawn straight into an image's pixels (the EQ
+    // graph's curves): paintPiece(g, target) draws it through the graphics
+    // context g or into target, an image with its scale, the device position
+    // of its top-left pixel and the pixels that may change, as in
+    // curveraster::Target. `direct` is where a piece drawn directly goes and
+    // where the layer is copied to, and g must draw into the same image.
+    template <typename Target, typename KeyValues, typename PaintPiece>
+    void drawPixels(juce::Graphics& g, const Target& direct, juce::Rectangle<float> area, const KeyValues& key,
+                    PaintPiece&& paintPiece)
+    {
+        if (drawsDirectly(g, area, key))
+        {
+            paintPiece(g, direct);
+            return;
+        }
+        copyFromLayerInto(direct, lastArea, lastScale, pixelRender<Target>(paintPiece));
     }
 
     // Draws the piece from the layer without asking what it was drawn from,
@@ -90,14 +101,22 @@ public:
     template <typename PaintPiece>
     void drawCached(juce::Graphics& g, juce::Rectangle<float> area, PaintPiece&& paintPiece)
     {
-        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-        const auto device = (area * scale).getSmallestIntegerContainer();
-        if (scale != lastScale || device != lastArea)
-            invalidate();
-        lastKey = {};
-        lastScale = scale;
-        lastArea = device;
-        copyFromLayer(g, device, scale, paintPiece);
+        lastKey.clear();
+        rememberPlace(g, area, true);
+        copyFromLayer(g, lastArea, lastScale, [&](juce::Image& image, juce::Rectangle<int> device, float scale) {
+            juce::Graphics layer(image);
+            layer.addTransform(toLayer(device, scale));
+            paintPiece(layer);
+        });
+    }
+
+    // drawCached for a group of pieces drawn as drawPixels draws them.
+    template <typename Target, typename PaintPiece>
+    void drawCachedPixels(juce::Graphics& g, const Target& direct, juce::Rectangle<float> area, PaintPiece&& paintPiece)
+    {
+        lastKey.clear();
+        rememberPlace(g, area, true);
+        copyFromLayerInto(direct, lastArea, lastScale, pixelRender<Target>(paintPiece));
     }
 
     void invalidate() noexcept
@@ -116,8 +135,49 @@ public:
     }
 
 private:
-    template <typename PaintPiece>
-    void copyFromLayer(juce::Graphics& g, juce::Rectangle<int> device, float scale, PaintPiece& paintPiece)
+    // Whether the piece is drawn directly this time: it changed since the
+    // last paint (or moved), and it is not a backdrop.
+    template <typename KeyValues>
+    bool drawsDirectly(juce::Graphics& g, juce::Rectangle<float> area, const KeyValues& key)
+    {
+        const bool sameKey = rememberKey(key);
+        const bool samePlace = rememberPlace(g, area, sameKey);
+        if (samePlace)
+            return false;
+        return kind != Kind::backdrop;
+    }
+
+    // Keeps the piece's device area and scale for this paint; forgets the
+    // layer when they moved or `stillValid` is false. Returns whether the layer stays.
+    bool rememberPlace(juce::Graphics& g, juce::Rectangle<float> area, bool stillValid)
+    {
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto device = (area * scale).getSmallestIntegerContainer();
+        const bool same = stillValid && scale == lastScale && device == lastArea;
+        lastScale = scale;
+        lastArea = device;
+        if (!same)
+            invalidate();
+        return same;
+    }
+
+    static juce::AffineTransform toLayer(juce::Rectangle<int> device, float scale)
+    {
+        return juce::AffineTransform::scale(scale).translated((float) -device.getX(), (float) -device.getY());
+    }
+
+    template <typename Target, typename PaintPiece>
+    static auto pixelRender(PaintPiece& paintPiece)
+    {
+        return [&paintPiece](juce::Image& image, juce::Rectangle<int> device, float scale) {
+            juce::Graphics layer(image);
+            layer.addTransform(toLayer(device, scale));
+            paintPiece(layer, Target { image, scale, device.getPosition(), image.getBounds() });
+        };
+    }
+
+    template <typename Render>
+    void copyFromLayer(juce::Graphics& g, juce::Rectangle<int> device, float scale, Render&& render)
     {
         if (device.isEmpty())
             return;
@@ -127,12 +187,7 @@ private:
             const bool opaque = kind != Kind::translucent;
             juce::Image image(opaque ? juce::Image::RGB : juce::Image::ARGB, device.getWidth(), device.getHeight(),
                               true);
-            {
-                juce::Graphics layer(image);
-                layer.addTransform(juce::AffineTransform::scale(scale).translated((float) -device.getX(),
-                                                                                  (float) -device.getY()));
-                paintPiece(layer);
-            }
+            render(image, device, scale);
             tiles.clear();
             if (opaque)
                 tiles.push_back({ image, {} });
@@ -152,6 +207,24 @@ private:
                 g.drawImageTransformed(tile.image,
                                        juce::AffineTransform::translation((float) x, (float) y).scaled(1.0f / scale));
         }
+    }
+
+    // The same, blending the tiles straight into a pixel target with
+    // pasteImage(target, image, devicePosition), found with the target's type.
+    template <typename Target, typename Render>
+    void copyFromLayerInto(const Target& target, juce::Rectangle<int> device, float scale, Render&& render)
+    {
+        if (device.isEmpty())
+            return;
+        if (!valid)
+        {
+            juce::Image image(juce::Image::ARGB, device.getWidth(), device.getHeight(), true);
+            render(image, device, scale);
+            keepVisibleStrips(image);
+            valid = true;
+        }
+        for (const auto& tile : tiles)
+            pasteImage(target, tile.image, device.getPosition() + tile.offset);
     }
 
     // A curve's layer is mostly transparent (a bell spans the whole width but

@@ -182,7 +182,7 @@ void EqGraph::drawPreview(juce::Graphics& g) const
     g.drawText(scene.previewCaption, scene.previewCaptionArea, juce::Justification::centred, false);
 }
 
-void EqGraph::drawNodes(juce::Graphics& g)
+void EqGraph::drawNodes(juce::Graphics& g, const curveraster::Target& target)
 {
     const int solo = soloedBand();
     const bool anySolo = solo >= 0;
@@ -224,7 +224,7 @@ void EqGraph::drawNodes(juce::Graphics& g)
         // The orb's halo reaches 1.1 x its size beyond the centre, its shadow 16 px.
         const bool dimmed = node.bypassed || (anySolo && solo != b);
         const auto key = EqGraphLayer::makeKey(b, node.centre.x, node.centre.y, size, highlighted, dimmed, nc.getARGB());
-        orbLayers[(size_t) i].draw(g, area.expanded(26.0f), key, [&](juce::Graphics& layer) {
+        orbLayers[(size_t) i].drawPixels(g, target, area.expanded(26.0f), key, [&](juce::Graphics& layer, const curveraster::Target&) {
             glass::drawOrb(layer, area, nc, highlighted, dimmed);
             layer.setFont(numberFont);
             const auto number = juce::String(b + 1);

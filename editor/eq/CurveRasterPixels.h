@@ -1,0 +1,375 @@
+#pragma once
+
+#include "editor/eq/CurveRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
+// The curve rasteriser's pixel work: how much of a pixel a region sampled
+// along its columns covers, and blending colours into rows of pixels with
+// the framework's own integer steps (four pixels at a time where SSE2 is
+// there), so that pixels covered whole match the framework's exactly.
+namespace curveraster::pixels
+{
+// Where the region's edges are sampled: each pixel column's left edge, middle
+// and right edge, shared with the neighbouring columns.
+inline constexpr int samplesPerPixel = 4;
+inline constexpr float sampleStep = 1.0f / (float) samplesPerPixel;
+inline constexpr float none = std::numeric_limits<float>::infinity();
+
+// The mean over a sub-column of how far down a pixel row an edge running
+// linearly from a to b reaches (both relative to the row's top): 0 above the
+// row, 1 below it.
+inline float meanDepthInRow(float a, float b) noexcept
+{
+    const float lo = std::min(a, b);
+    const float hi = std::max(a, b);
+    if (lo >= 0.0f && hi <= 1.0f)
+        return 0.5f * (a + b);
+    if (hi <= 0.0f)
+        return 0.0f;
+    if (lo >= 1.0f)
+        return 1.0f;
+    const float inFrom = std::max(lo, 0.0f);
+    const float inTo = std::min(hi, 1.0f);
+    const float inside = 0.5f * (inTo * inTo - inFrom * inFrom);
+    const float below = std::max(0.0f, hi - std::max(lo, 1.0f));
+    return (inside + below) / (hi - lo);
+}
+
+// One edge of the region within a pixel column: its samples, and whether it
+// runs straight across the column (then one sub-column stands for all).
+struct ColumnEdge
+{
+    float e[samplesPerPixel + 1];
+    float highest = 0.0f, lowest = 0.0f;
+    bool straight = true;
+
+    void finish() noexcept
+    {
+        highest = lowest = e[0];
+        straight = true;
+        for (int s = 1; s <= samplesPerPixel; ++s)
+        {
+            highest = std::min(highest, e[s]);
+            lowest = std::max(lowest, e[s]);
+            const float chord = e[0] + (e[samplesPerPixel] - e[0]) * ((float) s * sampleStep);
+            straight = straight && std::abs(e[s] - chord) < 1.0e-3f;
+        }
+    }
+
+    // The mean over the column of how far down row y the edge reaches.
+    float depthIn(float row) const noexcept
+    {
+        if (row + 1.0f <= highest)
+            return 1.0f;
+        if (row >= lowest)
+            return 0.0f;
+        if (straight)
+            return meanDepthInRow(e[0] - row, e[samplesPerPixel] - row);
+        float depth = 0.0f;
+        for (int s = 0; s < samplesPerPixel; ++s)
+            depth += meanDepthInRow(e[s] - row, e[s + 1] - row);
+        return depth * sampleStep;
+    }
+};
+
+// The framework's level for a pixel covered by this share of its area: out
+// of 256, where 255 and more count as covered whole.
+inline int levelOf(float share) noexcept { return (int) (share * 256.0f + 0.5f); }
+
+// A region's interval within one pixel column, from its samples at the
+// column's left edge to its right edge (top > bottom where it has none).
+struct ColumnInterval
+{
+    ColumnEdge top, bottom;
+
+    // False when no sample is covered. Where the region ends within the
+    // column, it narrows to nothing at the nearest covered sample's centre.
+    bool set(const float* tops, const float* bottoms) noexcept
+    {
+        bool covered[samplesPerPixel + 1];
+        bool any = false;
+        for (int s = 0; s <= samplesPerPixel; ++s)
+        {
+            covered[s] = tops[s] <= bottoms[s];
+            any = any || covered[s];
+        }
+        if (!any)
+            return false;
+        for (int s = 0; s <= samplesPerPixel; ++s)
+        {
+            if (covered[s])
+            {
+                top.e[s] = tops[s];
+                bottom.e[s] = bottoms[s];
+                continue;
+            }
+            int from = -1;
+            for (int distance = 1; from < 0; ++distance)
+            {
+                if (s - distance >= 0 && covered[s - distance])
+                    from = s - distance;
+                else if (s + distance <= samplesPerPixel && covered[s + distance])
+                    from = s + distance;
+            }
+            top.e[s] = bottom.e[s] = 0.5f * (tops[from] + bottoms[from]);
+        }
+        top.finish();
+        bottom.finish();
+        return true;
+    }
+
+    // The share of pixel row y it covers.
+    float coverage(int y) const noexcept
+    {
+        const float row = (float) y;
+        return bottom.depthIn(row) - top.depthIn(row);
+    }
+};
+
+template <typename PixelType>
+inline void blendShare(PixelType* pixel, juce::PixelARGB colour, float share) noexcept
+{
+    const int level = levelOf(share);
+    if (level >= 255)
+        pixel->blend(colour);
+    else if (level > 0)
+        pixel->blend(colour, (juce::uint32) level);
+}
+
+// One pixel column of the region: blends the rows it covers in part and
+// returns the rows it covers whole, [firstFull, endFull), for the caller to
+// blend along the rows.
+template <typename PixelType, typename ColourOfRow>
+juce::Range<int> blendColumnEdges(const juce::Image::BitmapData& pixels, juce::Rectangle<int> clip, int column,
+                                  const ColumnInterval& interval, ColourOfRow& colourOfRow)
+{
+    const auto& t = interval.top;
+    const auto& b = interval.bottom;
+    const int firstRow = std::max(clip.getY(), (int) std::floor(t.highest));
+    const int endRow = std::min(clip.getBottom(), (int) std::ceil(b.lowest));
+    const int firstFull = std::min(endRow, std::max(firstRow, (int) std::ceil(t.lowest)));
+    const int endFull = std::max(firstFull, std::min(endRow, (int) std::floor(b.highest)));
+
+    auto blendPartly = [&](int y) {
+        blendShare(reinterpret_cast<PixelType*>(pixels.getPixelPointer(column, y)), colourOfRow(y),
+                   interval.coverage(y));
+    };
+    for (int y = firstRow; y < firstFull; ++y)
+        blendPartly(y);
+    for (int y = endFull; y < endRow; ++y)
+        blendPartly(y);
+    return { firstFull, endFull };
+}
+
+// A column where two intervals meet in some places and not in others: each
+// pixel takes the share of the two together (each one's share less the
+// share both cover), one pixel at a time.
+template <typename PixelType, typename ColourOfRow>
+void blendUnionColumn(const juce::Image::BitmapData& pixels, juce::Rectangle<int> clip, int column,
+                      const ColumnInterval& a, const ColumnInterval& b, const float* bothTops,
+                      const float* bothBottoms, ColourOfRow& colourOfRow)
+{
+    ColumnInterval both;
+    const bool overlap = both.set(bothTops, bothBottoms);
+    const int firstRow = std::max(clip.getY(), (int) std::floor(std::min(a.top.highest, b.top.highest)));
+    const int endRow = std::min(clip.getBottom(), (int) std::ceil(std::max(a.bottom.lowest, b.bottom.lowest)));
+    for (int y = firstRow; y < endRow; ++y)
+    {
+        // Sampled intervals change shape between samples where they part, so
+        // the sum can come out below either share alone, which the union
+        // never is.
+        const float shareA = a.coverage(y);
+        const float shareB = b.coverage(y);
+        const float share = std::max({ shareA + shareB - (overlap ? both.coverage(y) : 0.0f), shareA, shareB });
+        blendShare(reinterpret_cast<PixelType*>(pixels.getPixelPointer(column, y)), colourOfRow(y),
+                   std::min(1.0f, share));
+    }
+}
+
+// Blends one row of a block of columns in the colour, at the columns that
+// cover the row whole (fullFrom[i] <= y < fullTo[i]).
+template <typename PixelType>
+inline void blendCoveredRow(PixelType* row, const int* fullFrom, const int* fullTo, int count, int y,
+                            juce::PixelARGB colour) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    if constexpr (std::is_same_v<PixelType, juce::PixelARGB>)
+    {
+        // The same integer steps as PixelARGB::blend, four pixels at a time;
+        // the columns not covered keep their pixels.
+        const auto source = colour.getNativeARGB();
+        const __m128i mask = _mm_set1_epi32(0x00ff00ff);
+        const __m128i sourceEven = _mm_set1_epi32((int) (source & 0x00ff00ffu));
+        const __m128i sourceOdd = _mm_set1_epi32((int) ((source >> 8) & 0x00ff00ffu));
+        const __m128i keep = _mm_set1_epi16((short) (0x100 - (source >> 24)));
+        const __m128i largest = _mm_set1_epi16(255);
+        const __m128i rowBelow = _mm_set1_epi32(y + 1);
+        const __m128i thisRow = _mm_set1_epi32(y);
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fullFrom + i));
+            const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fullTo + i));
+            const __m128i covered = _mm_and_si128(_mm_cmplt_epi32(from, rowBelow), _mm_cmpgt_epi32(to, thisRow));
+            if (_mm_movemask_epi8(covered) == 0)
+                continue;
+            auto* at = reinterpret_cast<__m128i*>(row + i);
+            const __m128i d = _mm_loadu_si128(at);
+            __m128i even = _mm_and_si128(d, mask);
+            __m128i odd = _mm_and_si128(_mm_srli_epi32(d, 8), mask);
+            even = _mm_min_epi16(_mm_add_epi16(sourceEven, _mm_srli_epi16(_mm_mullo_epi16(even, keep), 8)), largest);
+            odd = _mm_min_epi16(_mm_add_epi16(sourceOdd, _mm_srli_epi16(_mm_mullo_epi16(odd, keep), 8)), largest);
+            const __m128i blended = _mm_or_si128(even, _mm_slli_epi32(odd, 8));
+            _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(covered, blended), _mm_andnot_si128(covered, d)));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        if (fullFrom[i] <= y && y < fullTo[i])
+            row[i].blend(colour);
+}
+
+// Where a region's samples come from: the Rasteriser's arrays, sample i at
+// x = (firstSample + i) / samplesPerPixel.
+struct SampleArrays
+{
+    int firstSample;
+    const float* tops;
+    const float* bottoms;
+    int numSamples;
+
+    juce::Range<int> columns() const noexcept
+    {
+        return { (firstSample + samplesPerPixel - 1) / samplesPerPixel, (firstSample + numSamples - 1) / samplesPerPixel };
+    }
+
+    // The column's samples, left edge to right edge; false when it has none.
+    bool load(int column, float* t, float* b) const noexcept
+    {
+        const int k = column * samplesPerPixel - firstSample;
+        if (k < 0 || k + samplesPerPixel >= numSamples)
+            return false;
+        std::copy(tops + k, tops + k + samplesPerPixel + 1, t);
+        std::copy(bottoms + k, bottoms + k + samplesPerPixel + 1, b);
+        return true;
+    }
+
+    // The intervals of the column: here at most one.
+    int intervals(int column, float* t, float* b, float*, float*) const noexcept { return load(column, t, b) ? 1 : 0; }
+};
+
+// Blends the region of `samples` into the target's pixels, each row in
+// colourOfRow(y): first each column's edge pixels, then the pixels covered
+// whole row by row, a block of columns at a time, so that they are blended
+// along the rows.
+template <typename PixelType, typename Samples, typename ColourOfRow>
+void blendRegion(const juce::Image::BitmapData& pixels, juce::Rectangle<int> clip, const Samples& samples,
+                 std::vector<int>& fullFrom, std::vector<int>& fullTo, ColourOfRow&& colourOfRow)
+{
+    const auto columns = samples.columns();
+    const int firstColumn = std::max(clip.getX(), columns.getStart());
+    const int endColumn = std::min(clip.getRight(), columns.getEnd());
+    if (endColumn <= firstColumn)
+        return;
+    const int count = endColumn - firstColumn;
+    fullFrom.assign((size_t) count, 0);
+    fullTo.assign((size_t) count, 0);
+    for (int i = 0; i < count; ++i)
+    {
+        constexpr int n = samplesPerPixel + 1;
+        float t[n], b[n], t2[n], b2[n];
+        const int found = samples.intervals(firstColumn + i, t, b, t2, b2);
+        ColumnInterval first, second;
+        if (found == 0 || !first.set(t, b))
+            continue;
+        if (found == 2 && second.set(t2, b2))
+        {
+            for (int s = 0; s < n; ++s)
+            {
+                t[s] = std::max(t[s], t2[s]);
+                b[s] = std::min(b[s], b2[s]);
+            }
+            blendUnionColumn<PixelType>(pixels, clip, firstColumn + i, first, second, t, b, colourOfRow);
+            continue;
+        }
+        const auto full = blendColumnEdges<PixelType>(pixels, clip, firstColumn + i, first, colourOfRow);
+        fullFrom[(size_t) i] = full.getStart();
+        fullTo[(size_t) i] = full.getEnd();
+    }
+
+    constexpr int blockWidth = 64;
+    for (int block = 0; block < count; block += blockWidth)
+    {
+        const int width = std::min(blockWidth, count - block);
+        int top = std::numeric_limits<int>::max();
+        int bottom = std::numeric_limits<int>::min();
+        for (int i = block; i < block + width; ++i)
+            if (fullTo[(size_t) i] > fullFrom[(size_t) i])
+            {
+                top = std::min(top, fullFrom[(size_t) i]);
+                bottom = std::max(bottom, fullTo[(size_t) i]);
+            }
+        for (int y = top; y < bottom; ++y)
+            blendCoveredRow(reinterpret_cast<PixelType*>(pixels.getPixelPointer(firstColumn + block, y)),
+                            fullFrom.data() + block, fullTo.data() + block, width, y, colourOfRow(y));
+    }
+}
+
+template <typename Samples, typename ColourOfRow>
+void blendRegion(const Target& target, const Samples& samples, std::vector<int>& fullFrom, std::vector<int>& fullTo,
+                 ColourOfRow&& colourOfRow)
+{
+    const juce::Image::BitmapData pixels(target.image, juce::Image::BitmapData::readWrite);
+    const auto clip = target.clip.getIntersection(target.image.getBounds());
+    if (pixels.pixelFormat == juce::Image::RGB)
+        blendRegion<juce::PixelRGB>(pixels, clip, samples, fullFrom, fullTo, colourOfRow);
+    else if (pixels.pixelFormat == juce::Image::ARGB)
+        blendRegion<juce::PixelARGB>(pixels, clip, samples, fullFrom, fullTo, colourOfRow);
+}
+
+// A row of premultiplied pixels blended over the destination, as
+// PixelARGB::blend does each of them (the same integer steps, four at a time).
+template <typename PixelType>
+void blendRow(PixelType* dest, const juce::PixelARGB* source, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    if constexpr (std::is_same_v<PixelType, juce::PixelARGB>)
+    {
+        const __m128i mask = _mm_set1_epi32(0x00ff00ff);
+        const __m128i largest = _mm_set1_epi16(255);
+        const __m128i full = _mm_set1_epi16(0x100);
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, _mm_setzero_si128())) == 0xffff)
+                continue;
+            auto* at = reinterpret_cast<__m128i*>(dest + i);
+            const __m128i d = _mm_loadu_si128(at);
+            const __m128i sourceEven = _mm_and_si128(s, mask);
+            const __m128i sourceOdd = _mm_and_si128(_mm_srli_epi32(s, 8), mask);
+            // 0x100 minus the source's alpha, in both halves of each pixel.
+            const __m128i alpha = _mm_srli_epi32(s, 24);
+            const __m128i keep = _mm_sub_epi16(full, _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16)));
+            __m128i even = _mm_and_si128(d, mask);
+            __m128i odd = _mm_and_si128(_mm_srli_epi32(d, 8), mask);
+            even = _mm_min_epi16(_mm_add_epi16(sourceEven, _mm_srli_epi16(_mm_mullo_epi16(even, keep), 8)), largest);
+            odd = _mm_min_epi16(_mm_add_epi16(sourceOdd, _mm_srli_epi16(_mm_mullo_epi16(odd, keep), 8)), largest);
+            _mm_storeu_si128(at, _mm_or_si128(even, _mm_slli_epi32(odd, 8)));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        dest[i].blend(source[i]);
+}
+
+} // namespace curveraster::pixels
