@@ -6,6 +6,7 @@
 #include "editor/eq/EqGraphPolyline.h"
 #include "parameters/ChoiceLists.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -388,15 +389,23 @@ TEST_F(EqGraphPainting, ARangeChangeRedrawsTheBackgroundAsAFreshGraphDrawsIt)
         g.paintEntireComponent(context, false);
         return image;
     };
+    // The analyzer's fill reaches over most of the graph, so its part of
+    // the background follows the range changes too.
+    setPlain("analyzer", 1.0f);
+    auto loudSpectrum = [](EqGraph& g) {
+        std::fill(g.outputCurve.curveDb.begin(), g.outputCurve.curveDb.end(), -70.0f);
+    };
     // What a new graph of this width and range shows at once.
     auto paintFresh = [&](int graphWidth, float range, float scale) {
         EqGraph fresh(processor);
         fresh.stopTimer();
+        loudSpectrum(fresh);
         fresh.setSize(graphWidth, height);
         fresh.setDisplayRange(range);
         return paint(fresh, scale);
     };
     useBand(0, bell, 1000.0f, 2.5f);
+    loudSpectrum(graph);
     graph.prepareScene();
 
     for (const float scale : { 1.0f, 1.5f, 2.0f })

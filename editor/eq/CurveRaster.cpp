@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 namespace curveraster
@@ -48,34 +47,16 @@ void pasteImage(const Target& target, const juce::Image& image, juce::Point<int>
     }
 }
 
-void copyOpaque(const juce::Image& from, juce::Image& to, juce::Rectangle<int> area)
+void copyPixels(const juce::Image& from, juce::Image& to, juce::Rectangle<int> area)
 {
     area = area.getIntersection(from.getBounds()).getIntersection(to.getBounds());
     const juce::Image::BitmapData source(from, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData dest(to, juce::Image::BitmapData::writeOnly);
-    if (area.isEmpty() || source.pixelFormat != juce::Image::ARGB || dest.pixelFormat != juce::Image::RGB)
+    if (area.isEmpty() || source.pixelFormat != dest.pixelFormat)
         return;
     for (int y = area.getY(); y < area.getBottom(); ++y)
-    {
-        const auto* in = reinterpret_cast<const juce::PixelARGB*>(source.getPixelPointer(area.getX(), y));
-        auto* out = reinterpret_cast<juce::PixelRGB*>(dest.getPixelPointer(area.getX(), y));
-        int i = 0;
-#if JUCE_LITTLE_ENDIAN && !JUCE_ANDROID
-        // Both formats keep blue, green, red in that order, so four pixels'
-        // colours are three words: the first three bytes of each word in.
-        for (; i + 4 <= area.getWidth(); i += 4)
-        {
-            std::uint32_t p[4];
-            std::memcpy(p, in + i, sizeof p);
-            const std::uint32_t words[3] = { (p[0] & 0xffffffu) | (p[1] << 24),
-                                             ((p[1] >> 8) & 0xffffu) | (p[2] << 16),
-                                             ((p[2] >> 16) & 0xffu) | (p[3] << 8) };
-            std::memcpy(out + i, words, sizeof words);
-        }
-#endif
-        for (; i < area.getWidth(); ++i)
-            out[i].set(in[i]);
-    }
+        std::memcpy(dest.getPixelPointer(area.getX(), y), source.getPixelPointer(area.getX(), y),
+                    (size_t) (area.getWidth() * source.pixelStride));
 }
 
 //==============================================================================
@@ -422,8 +403,64 @@ void Rasteriser::stroke(const Target& target, const juce::Path& path, const Stro
     }
 }
 
+void Rasteriser::readRowColours(const Target& target, const juce::ColourGradient& gradient, juce::Rectangle<int> clip)
+{
+    // Read as the framework's renderer reads it: the gradient's points half a
+    // pixel up and left, one lookup entry per row.
+    auto device = gradient;
+    const auto toGradient = deviceTransform(target).translated(-0.5f, -0.5f);
+    device.point1.applyTransform(toGradient);
+    device.point2.applyTransform(toGradient);
+    const int numEntries = device.createLookupTable(juce::AffineTransform(), lookup) - 1;
+    const int scale = juce::roundToInt((double) ((juce::int64) numEntries << 12) / (double) (device.point2.y - device.point1.y));
+    const int start = juce::roundToInt(device.point1.y * (float) scale);
+    rowColours.resize((size_t) clip.getHeight());
+    for (int y = clip.getY(); y < clip.getBottom(); ++y)
+        rowColours[(size_t) (y - clip.getY())] = lookup[juce::jlimit(0, numEntries, (y * scale - start) >> 12)];
+}
+
+void Rasteriser::fillAll(const Target& target, const juce::ColourGradient& gradient)
+{
+    const auto clip = target.clip.getIntersection(target.image.getBounds());
+    const juce::Image::BitmapData pixels(target.image, juce::Image::BitmapData::readWrite);
+    if (clip.isEmpty() || std::abs(gradient.point1.x - gradient.point2.x) >= 0.001f || gradient.isRadial
+        || pixels.pixelFormat != juce::Image::ARGB)
+    {
+        juce::Graphics g(target.image);
+        g.reduceClipRegion(clip);
+        g.addTransform(deviceTransform(target));
+        g.setGradientFill(gradient);
+        g.fillAll();
+        return;
+    }
+    readRowColours(target, gradient, clip);
+    fullFrom.assign((size_t) clip.getWidth(), clip.getY());
+    fullTo.assign((size_t) clip.getWidth(), clip.getBottom());
+    for (int y = clip.getY(); y < clip.getBottom(); ++y)
+        blendCoveredRow(reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer(clip.getX(), y)), fullFrom.data(),
+                        fullTo.data(), clip.getWidth(), y, rowColours[(size_t) (y - clip.getY())]);
+}
+
+void Rasteriser::fillToBase(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
+                            const juce::Image& filled)
+{
+    if (filled.getBounds() != target.image.getBounds() || filled.getFormat() != target.image.getFormat())
+    {
+        fillToBase(target, path, gradient);
+        return;
+    }
+    const juce::Image::BitmapData covered(filled, juce::Image::BitmapData::readOnly);
+    fill(target, path, gradient, {}, &covered);
+}
+
 void Rasteriser::fillToBase(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
                             juce::Range<int> rows)
+{
+    fill(target, path, gradient, rows, nullptr);
+}
+
+void Rasteriser::fill(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
+                      juce::Range<int> rows, const juce::Image::BitmapData* covered)
 {
     if (target.image.isNull() || target.clip.isEmpty() || path.isEmpty())
         return;
@@ -444,18 +481,7 @@ void Rasteriser::fillToBase(const Target& target, const juce::Path& path, const 
         return;
     }
 
-    // The gradient's colour by row, read as the framework's renderer reads
-    // it: its points half a pixel up and left, one lookup entry per row.
-    auto device = gradient;
-    const auto toGradient = deviceTransform(target).translated(-0.5f, -0.5f);
-    device.point1.applyTransform(toGradient);
-    device.point2.applyTransform(toGradient);
-    const int numEntries = device.createLookupTable(juce::AffineTransform(), lookup) - 1;
-    const int scale = juce::roundToInt((double) ((juce::int64) numEntries << 12) / (double) (device.point2.y - device.point1.y));
-    const int start = juce::roundToInt(device.point1.y * (float) scale);
-    rowColours.resize((size_t) clip.getHeight());
-    for (int y = clip.getY(); y < clip.getBottom(); ++y)
-        rowColours[(size_t) (y - clip.getY())] = lookup[juce::jlimit(0, numEntries, (y * scale - start) >> 12)];
+    readRowColours(target, gradient, clip);
 
     // The region's top and bottom at each sample: the curve and the base.
     const auto& run = runs.front();
@@ -484,8 +510,12 @@ void Rasteriser::fillToBase(const Target& target, const juce::Path& path, const 
 
     const int firstRow = clip.getY();
     auto colourOfRow = [this, firstRow](int y) { return rowColours[(size_t) (y - firstRow)]; };
-    blendRegion(Target { target.image, target.scale, target.origin, clip },
-                SampleArrays { firstSample, top.data(), bottom.data(), (int) n }, fullFrom, fullTo, colourOfRow);
+    const SampleArrays region { firstSample, top.data(), bottom.data(), (int) n };
+    const juce::Image::BitmapData pixels(target.image, juce::Image::BitmapData::readWrite);
+    if (pixels.pixelFormat == juce::Image::RGB)
+        blendRegion<juce::PixelRGB>(pixels, clip, region, fullFrom, fullTo, colourOfRow, covered);
+    else if (pixels.pixelFormat == juce::Image::ARGB)
+        blendRegion<juce::PixelARGB>(pixels, clip, region, fullFrom, fullTo, colourOfRow, covered);
 }
 
 } // namespace curveraster

@@ -46,9 +46,8 @@ struct Target
 // the target, as drawing it at opacity 1 with the framework does.
 void pasteImage(const Target& target, const juce::Image& image, juce::Point<int> devicePosition);
 
-// Copies the colours of an opaque ARGB image's area into an RGB image of the
-// same size (an opaque image is drawn as a copy, an ARGB one is blended).
-void copyOpaque(const juce::Image& from, juce::Image& to, juce::Rectangle<int> area);
+// Copies an area between two images of the same format.
+void copyPixels(const juce::Image& from, juce::Image& to, juce::Rectangle<int> area);
 
 // One stroke of a curve, in the graph's coordinates.
 struct Stroke
@@ -74,6 +73,16 @@ public:
     void fillToBase(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
                     juce::Range<int> rows = {});
 
+    // The same where `filled` is the target's image with the gradient blended
+    // over every pixel (same size and format): the pixels the region covers
+    // whole are copied from it, which gives the same pixels for less work.
+    void fillToBase(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
+                    const juce::Image& filled);
+
+    // Blends the vertical gradient over every pixel of the target's clip,
+    // as filling the clip with it does.
+    void fillAll(const Target& target, const juce::ColourGradient& gradient);
+
     // Strokes every sub-path of the path, each stroke over the last as
     // separate strokePath calls would, shifted down by shiftY. A sub-path of
     // the fill form above (closed down to a base line) is stroked all round.
@@ -89,6 +98,9 @@ private:
         float base = 0.0f;
     };
 
+    void fill(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
+              juce::Range<int> rows, const juce::Image::BitmapData* covered);
+    void readRowColours(const Target& target, const juce::ColourGradient& gradient, juce::Rectangle<int> clip);
     bool readRuns(const Target& target, const juce::Path& path, float shiftY);
     void buildEnvelope(float halfWidth, Ends ends);
     void fallbackStroke(const Target& target, const juce::Path& path, const Stroke* strokes, int numStrokes,

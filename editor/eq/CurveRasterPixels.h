@@ -24,38 +24,22 @@ inline constexpr int samplesPerPixel = 4;
 inline constexpr float sampleStep = 1.0f / (float) samplesPerPixel;
 inline constexpr float none = std::numeric_limits<float>::infinity();
 
-// The mean over a sub-column of how far down a pixel row an edge running
-// linearly from a to b reaches (both relative to the row's top): 0 above the
-// row, 1 below it.
-inline float meanDepthInRow(float a, float b) noexcept
-{
-    const float lo = std::min(a, b);
-    const float hi = std::max(a, b);
-    if (lo >= 0.0f && hi <= 1.0f)
-        return 0.5f * (a + b);
-    if (hi <= 0.0f)
-        return 0.0f;
-    if (lo >= 1.0f)
-        return 1.0f;
-    const float inFrom = std::max(lo, 0.0f);
-    const float inTo = std::min(hi, 1.0f);
-    const float inside = 0.5f * (inTo * inTo - inFrom * inFrom);
-    const float below = std::max(0.0f, hi - std::max(lo, 1.0f));
-    return (inside + below) / (hi - lo);
-}
-
-// One edge of the region within a pixel column: its samples, and whether it
-// runs straight across the column (then one sub-column stands for all).
+// One edge of the region within a pixel column, linear between its samples.
+//
+// How far down pixel row y the edge reaches, averaged over the column, is
+// depth(y) = mean of clamp(e(x) - y, 0, 1) = reach(y) - reach(y + 1), where
+// reach(y) = mean of max(0, e(x) - y): per straight piece a line above the
+// piece, a parabola across it, zero below it. Walking down the rows, each
+// row's reach serves twice.
 struct ColumnEdge
 {
     float e[samplesPerPixel + 1];
     float highest = 0.0f, lowest = 0.0f;
-    bool straight = true;
 
     void finish() noexcept
     {
         highest = lowest = e[0];
-        straight = true;
+        bool straight = true;
         for (int s = 1; s <= samplesPerPixel; ++s)
         {
             highest = std::min(highest, e[s]);
@@ -63,22 +47,43 @@ struct ColumnEdge
             const float chord = e[0] + (e[samplesPerPixel] - e[0]) * ((float) s * sampleStep);
             straight = straight && std::abs(e[s] - chord) < 1.0e-3f;
         }
+        pieces = straight ? 1 : samplesPerPixel;
+        const float weight = 1.0f / (float) pieces;
+        const int step = samplesPerPixel / pieces;
+        for (int i = 0; i < pieces; ++i)
+        {
+            const float a = e[i * step];
+            const float b = e[(i + 1) * step];
+            auto& piece = piecesOf[i];
+            piece.lo = std::min(a, b);
+            piece.hi = std::max(a, b);
+            piece.mid = 0.5f * (a + b) * weight;
+            piece.weight = weight;
+            piece.curve = piece.hi - piece.lo > 1.0e-6f ? 0.5f * weight / (piece.hi - piece.lo) : 0.0f;
+        }
     }
 
-    // The mean over the column of how far down row y the edge reaches.
-    float depthIn(float row) const noexcept
+    float reach(float y) const noexcept
     {
-        if (row + 1.0f <= highest)
-            return 1.0f;
-        if (row >= lowest)
-            return 0.0f;
-        if (straight)
-            return meanDepthInRow(e[0] - row, e[samplesPerPixel] - row);
-        float depth = 0.0f;
-        for (int s = 0; s < samplesPerPixel; ++s)
-            depth += meanDepthInRow(e[s] - row, e[s + 1] - row);
-        return depth * sampleStep;
+        float sum = 0.0f;
+        for (int i = 0; i < pieces; ++i)
+        {
+            const auto& piece = piecesOf[i];
+            if (y <= piece.lo)
+                sum += piece.mid - y * piece.weight;
+            else if (y < piece.hi)
+                sum += (piece.hi - y) * (piece.hi - y) * piece.curve;
+        }
+        return sum;
     }
+
+private:
+    struct Piece
+    {
+        float lo, hi, mid, weight, curve;
+    };
+    Piece piecesOf[samplesPerPixel];
+    int pieces = 1;
 };
 
 // The framework's level for a pixel covered by this share of its area: out
@@ -127,12 +132,41 @@ struct ColumnInterval
         return true;
     }
 
-    // The share of pixel row y it covers.
-    float coverage(int y) const noexcept
+    // Walks down the rows from `row`, giving each one's covered share.
+    struct Rows
     {
-        const float row = (float) y;
-        return bottom.depthIn(row) - top.depthIn(row);
-    }
+        // One edge's depth in successive rows; a row's reach is kept for the next.
+        struct Edge
+        {
+            const ColumnEdge& edge;
+            int keptRow = std::numeric_limits<int>::min();
+            float kept = 0.0f;
+
+            float depth(int y) noexcept
+            {
+                const float row = (float) y;
+                if (row + 1.0f <= edge.highest)
+                    return 1.0f;
+                if (row >= edge.lowest)
+                    return 0.0f;
+                const float reach = keptRow == y ? kept : edge.reach(row);
+                kept = edge.reach(row + 1.0f);
+                keptRow = y + 1;
+                return reach - kept;
+            }
+        };
+
+        Edge top, bottom;
+        int row;
+
+        Rows(const ColumnInterval& i, int firstRow) : top { i.top }, bottom { i.bottom }, row(firstRow) {}
+
+        float next() noexcept
+        {
+            const int y = row++;
+            return bottom.depth(y) - top.depth(y);
+        }
+    };
 };
 
 template <typename PixelType>
@@ -159,14 +193,15 @@ juce::Range<int> blendColumnEdges(const juce::Image::BitmapData& pixels, juce::R
     const int firstFull = std::min(endRow, std::max(firstRow, (int) std::ceil(t.lowest)));
     const int endFull = std::max(firstFull, std::min(endRow, (int) std::floor(b.highest)));
 
-    auto blendPartly = [&](int y) {
-        blendShare(reinterpret_cast<PixelType*>(pixels.getPixelPointer(column, y)), colourOfRow(y),
-                   interval.coverage(y));
+    auto blendPartly = [&](int from, int to) {
+        if (from >= to)
+            return;
+        ColumnInterval::Rows rows(interval, from);
+        for (int y = from; y < to; ++y)
+            blendShare(reinterpret_cast<PixelType*>(pixels.getPixelPointer(column, y)), colourOfRow(y), rows.next());
     };
-    for (int y = firstRow; y < firstFull; ++y)
-        blendPartly(y);
-    for (int y = endFull; y < endRow; ++y)
-        blendPartly(y);
+    blendPartly(firstRow, firstFull);
+    blendPartly(endFull, endRow);
     return { firstFull, endFull };
 }
 
@@ -182,14 +217,16 @@ void blendUnionColumn(const juce::Image::BitmapData& pixels, juce::Rectangle<int
     const bool overlap = both.set(bothTops, bothBottoms);
     const int firstRow = std::max(clip.getY(), (int) std::floor(std::min(a.top.highest, b.top.highest)));
     const int endRow = std::min(clip.getBottom(), (int) std::ceil(std::max(a.bottom.lowest, b.bottom.lowest)));
+    ColumnInterval::Rows rowsA(a, firstRow), rowsB(b, firstRow), rowsBoth(overlap ? both : a, firstRow);
     for (int y = firstRow; y < endRow; ++y)
     {
         // Sampled intervals change shape between samples where they part, so
         // the sum can come out below either share alone, which the union
         // never is.
-        const float shareA = a.coverage(y);
-        const float shareB = b.coverage(y);
-        const float share = std::max({ shareA + shareB - (overlap ? both.coverage(y) : 0.0f), shareA, shareB });
+        const float shareA = rowsA.next();
+        const float shareB = rowsB.next();
+        const float shareBoth = rowsBoth.next();
+        const float share = std::max({ shareA + shareB - (overlap ? shareBoth : 0.0f), shareA, shareB });
         blendShare(reinterpret_cast<PixelType*>(pixels.getPixelPointer(column, y)), colourOfRow(y),
                    std::min(1.0f, share));
     }
@@ -238,6 +275,37 @@ inline void blendCoveredRow(PixelType* row, const int* fullFrom, const int* full
             row[i].blend(colour);
 }
 
+// Copies one row of a block of columns from `from` at the columns that cover
+// the row whole (fullFrom[i] <= y < fullTo[i]).
+template <typename PixelType>
+inline void copyCoveredRow(PixelType* row, const PixelType* from, const int* fullFrom, const int* fullTo, int count,
+                           int y) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    if constexpr (std::is_same_v<PixelType, juce::PixelARGB>)
+    {
+        const __m128i rowBelow = _mm_set1_epi32(y + 1);
+        const __m128i thisRow = _mm_set1_epi32(y);
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fullFrom + i));
+            const __m128i end = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fullTo + i));
+            const __m128i covered = _mm_and_si128(_mm_cmplt_epi32(first, rowBelow), _mm_cmpgt_epi32(end, thisRow));
+            if (_mm_movemask_epi8(covered) == 0)
+                continue;
+            auto* at = reinterpret_cast<__m128i*>(row + i);
+            const __m128i d = _mm_loadu_si128(at);
+            const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(covered, source), _mm_andnot_si128(covered, d)));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        if (fullFrom[i] <= y && y < fullTo[i])
+            row[i] = from[i];
+}
+
 // Where a region's samples come from: the Rasteriser's arrays, sample i at
 // x = (firstSample + i) / samplesPerPixel.
 struct SampleArrays
@@ -271,9 +339,13 @@ struct SampleArrays
 // colourOfRow(y): first each column's edge pixels, then the pixels covered
 // whole row by row, a block of columns at a time, so that they are blended
 // along the rows.
+//
+// With `covered` (the target's pixels with every row already blended in its
+// colour) the pixels covered whole are copied from there instead.
 template <typename PixelType, typename Samples, typename ColourOfRow>
 void blendRegion(const juce::Image::BitmapData& pixels, juce::Rectangle<int> clip, const Samples& samples,
-                 std::vector<int>& fullFrom, std::vector<int>& fullTo, ColourOfRow&& colourOfRow)
+                 std::vector<int>& fullFrom, std::vector<int>& fullTo, ColourOfRow&& colourOfRow,
+                 const juce::Image::BitmapData* covered = nullptr)
 {
     const auto columns = samples.columns();
     const int firstColumn = std::max(clip.getX(), columns.getStart());
@@ -319,8 +391,14 @@ void blendRegion(const juce::Image::BitmapData& pixels, juce::Rectangle<int> cli
                 bottom = std::max(bottom, fullTo[(size_t) i]);
             }
         for (int y = top; y < bottom; ++y)
-            blendCoveredRow(reinterpret_cast<PixelType*>(pixels.getPixelPointer(firstColumn + block, y)),
-                            fullFrom.data() + block, fullTo.data() + block, width, y, colourOfRow(y));
+        {
+            auto* row = reinterpret_cast<PixelType*>(pixels.getPixelPointer(firstColumn + block, y));
+            if (covered != nullptr)
+                copyCoveredRow(row, reinterpret_cast<const PixelType*>(covered->getPixelPointer(firstColumn + block, y)),
+                               fullFrom.data() + block, fullTo.data() + block, width, y);
+            else
+                blendCoveredRow(row, fullFrom.data() + block, fullTo.data() + block, width, y, colourOfRow(y));
+        }
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 EqGraph::EqGraph(ResonidaProcessor& p) : processor(p), apvts(p.apvts), seenStateChanges(p.stateChanges.load())
 {
@@ -347,32 +346,22 @@ void EqGraph::paint(juce::Graphics& g)
         return;
     }
 
-    // The background and the curves meet in one image: the clip's rows of
-    // the background are copied into it and the curves drawn over them.
-    // Then it is shown without alpha, so that it is copied rather than blended.
+    // The background and everything up to the nodes meet in one image: the
+    // clip's part of the background is copied into it and the rest drawn
+    // over that, then it goes to the screen in one piece.
     if (frame.getBounds() != backgroundLayer.getBounds())
-    {
         frame = juce::Image(juce::Image::ARGB, backgroundLayer.getWidth(), backgroundLayer.getHeight(), false);
-        shownFrame = juce::Image(juce::Image::RGB, frame.getWidth(), frame.getHeight(), false);
-    }
     const auto clip = (g.getClipBounds().toFloat() * pixelScale).getSmallestIntegerContainer().getIntersection(frame.getBounds());
     if (clip.isEmpty())
         return;
-    {
-        const juce::Image::BitmapData from(backgroundLayer, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData to(frame, juce::Image::BitmapData::writeOnly);
-        for (int y = clip.getY(); y < clip.getBottom(); ++y)
-            std::memcpy(to.getPixelPointer(clip.getX(), y), from.getPixelPointer(clip.getX(), y),
-                        (size_t) (clip.getWidth() * from.pixelStride));
-    }
+    curveraster::copyPixels(backgroundLayer, frame, clip);
     {
         juce::Graphics frameGraphics(frame);
         frameGraphics.reduceClipRegion(clip);
         frameGraphics.addTransform(juce::AffineTransform::scale(pixelScale));
         drawFrame(frameGraphics, { frame, pixelScale, {}, clip });
     }
-    curveraster::copyOpaque(frame, shownFrame, clip);
-    drawDeviceImage(g, shownFrame);
+    drawDeviceImage(g, frame);
 
     drawMarquee(g);
     drawSoloBanner(g);
