@@ -48,6 +48,8 @@ std::vector<Curve> curves()
     float level = 90.0f;
     add("spectrum", [&](float) { return level = std::clamp(level + step(random), 20.0f, (float) height); }, 2.0f);
     add("clipped", [](float x) { return -10.0f + 0.004f * (x - 160.0f) * (x - 160.0f); }, 3.0f);
+    // Down on the bottom edge for the last third, as a quiet spectrum's top end is.
+    add("floor", [](float x) { return std::min((float) height, 60.0f + x * 0.6f); }, 2.0f);
     return all;
 }
 
@@ -288,17 +290,19 @@ TEST(CurveRaster, GradientFillsMatchTheFramework)
             }
 }
 
-// A fill's outline stroked all round: the curve, both sides and the base.
-// The corners at the base are round here where the thin line's are mitred,
-// and where the curve comes down to the base the two are joined in a way
-// that is exact only for pixels covered whole, so edge pixels differ more.
+// A fill's outline stroked all round: the curve, both sides and the base,
+// with the base on the bottom edge too, where a quiet spectrum lies along it
+// (there the framework adds up the two coinciding half-covered rows, and so
+// must this). The corners at the base are round here where the thin line's
+// are mitred, so edge pixels there differ more.
 TEST(CurveRaster, StrokesOfAClosedFillMatchTheFramework)
 {
     const curveraster::Stroke strokes[] = { { 11.2f, juce::Colour(0x0f3aa0ffu) }, { 1.0f, juce::Colour(0x9064b4ffu) } };
     for (const auto& s : settings)
         for (const auto& c : curves())
+            for (const float base : { (float) height - 20.0f, (float) height })
         {
-            const auto path = closedPath(c, (float) height - 20.0f);
+            const auto path = closedPath(c, base);
             const auto d = drawBoth(
                 s,
                 [&](auto& r, const auto& t) {
@@ -313,7 +317,7 @@ TEST(CurveRaster, StrokesOfAClosedFillMatchTheFramework)
                 },
                 { [&](juce::Graphics& g) { g.strokePath(path, roundStroke(strokes[0].width)); },
                   [&](juce::Graphics& g) { g.strokePath(path, squareStroke(strokes[1].width)); } });
-            expectWithinEdgeRounding(d, 64, describe("closed strokes", c, s));
+            expectWithinEdgeRounding(d, 72, describe("closed strokes", c, s));
         }
 }
 

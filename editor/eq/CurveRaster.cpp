@@ -336,28 +336,27 @@ void Rasteriser::stroke(const Target& target, const juce::Path& path, const Stro
             blendRegion(target, curve, fullFrom, fullTo, colourOfRow);
             continue;
         }
-        // The base band and the curve's interval are one interval in a
-        // column where they overlap throughout, and apart (the base drawn on
-        // its own: the two cannot share a pixel covered whole) where they
-        // never meet. A column where they meet in part is drawn as the union
-        // of the two.
-        enum class Meeting { none, apart, throughout, inPart };
+        // Where the base band and the curve's interval share no pixel row
+        // (most columns, with the curve above its base) the base is drawn on
+        // its own; where they do, the column is drawn as the two together.
+        auto rowsOf = [](const float* t, const float* b) {
+            float top = none, bottom = -none;
+            for (int s = 0; s <= samplesPerPixel; ++s)
+                if (t[s] <= b[s])
+                {
+                    top = std::min(top, t[s]);
+                    bottom = std::max(bottom, b[s]);
+                }
+            return top > bottom ? juce::Range<int>() : juce::Range<int>((int) std::floor(top), (int) std::ceil(bottom) + 1);
+        };
+        enum class Meeting { none, apart, together };
         auto meeting = [&](int column, float* t, float* b, float* bt, float* bb) {
             if (!curve.load(column, t, b) || !base.load(column, bt, bb))
                 return Meeting::none;
-            bool some = false, all = true, anyBase = false;
-            for (int s = 0; s <= samplesPerPixel; ++s)
-            {
-                if (bt[s] > bb[s])
-                    continue;
-                anyBase = true;
-                const bool overlap = bt[s] <= b[s] && bb[s] >= t[s];
-                some = some || overlap;
-                all = all && overlap;
-            }
-            if (!anyBase)
+            const auto baseRows = rowsOf(bt, bb);
+            if (baseRows.isEmpty())
                 return Meeting::none;
-            return all ? Meeting::throughout : some ? Meeting::inPart : Meeting::apart;
+            return rowsOf(t, b).intersects(baseRows) ? Meeting::together : Meeting::apart;
         };
         struct CurveWithBase
         {
@@ -366,23 +365,9 @@ void Rasteriser::stroke(const Target& target, const juce::Path& path, const Stro
             juce::Range<int> columns() const noexcept { return curve.columns(); }
             int intervals(int column, float* t, float* b, float* t2, float* b2) const noexcept
             {
-                switch (meet(column, t, b, t2, b2))
-                {
-                    case Meeting::throughout:
-                        for (int s = 0; s <= samplesPerPixel; ++s)
-                            if (t2[s] <= b2[s])
-                            {
-                                t[s] = std::min(t[s], t2[s]);
-                                b[s] = std::max(b[s], b2[s]);
-                            }
-                        return 1;
-                    case Meeting::inPart:
-                        return 2;
-                    case Meeting::apart:
-                    case Meeting::none:
-                    default:
-                        return curve.load(column, t, b) ? 1 : 0;
-                }
+                if (meet(column, t, b, t2, b2) == Meeting::together)
+                    return 2;
+                return curve.load(column, t, b) ? 1 : 0;
             }
         };
         struct BaseApart
@@ -419,48 +404,8 @@ void Rasteriser::readRowColours(const Target& target, const juce::ColourGradient
         rowColours[(size_t) (y - clip.getY())] = lookup[juce::jlimit(0, numEntries, (y * scale - start) >> 12)];
 }
 
-void Rasteriser::fillAll(const Target& target, const juce::ColourGradient& gradient)
-{
-    const auto clip = target.clip.getIntersection(target.image.getBounds());
-    const juce::Image::BitmapData pixels(target.image, juce::Image::BitmapData::readWrite);
-    if (clip.isEmpty() || std::abs(gradient.point1.x - gradient.point2.x) >= 0.001f || gradient.isRadial
-        || pixels.pixelFormat != juce::Image::ARGB)
-    {
-        juce::Graphics g(target.image);
-        g.reduceClipRegion(clip);
-        g.addTransform(deviceTransform(target));
-        g.setGradientFill(gradient);
-        g.fillAll();
-        return;
-    }
-    readRowColours(target, gradient, clip);
-    fullFrom.assign((size_t) clip.getWidth(), clip.getY());
-    fullTo.assign((size_t) clip.getWidth(), clip.getBottom());
-    for (int y = clip.getY(); y < clip.getBottom(); ++y)
-        blendCoveredRow(reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer(clip.getX(), y)), fullFrom.data(),
-                        fullTo.data(), clip.getWidth(), y, rowColours[(size_t) (y - clip.getY())]);
-}
-
-void Rasteriser::fillToBase(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
-                            const juce::Image& filled)
-{
-    if (filled.getBounds() != target.image.getBounds() || filled.getFormat() != target.image.getFormat())
-    {
-        fillToBase(target, path, gradient);
-        return;
-    }
-    const juce::Image::BitmapData covered(filled, juce::Image::BitmapData::readOnly);
-    fill(target, path, gradient, {}, &covered);
-}
-
 void Rasteriser::fillToBase(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
                             juce::Range<int> rows)
-{
-    fill(target, path, gradient, rows, nullptr);
-}
-
-void Rasteriser::fill(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
-                      juce::Range<int> rows, const juce::Image::BitmapData* covered)
 {
     if (target.image.isNull() || target.clip.isEmpty() || path.isEmpty())
         return;
@@ -513,9 +458,9 @@ void Rasteriser::fill(const Target& target, const juce::Path& path, const juce::
     const SampleArrays region { firstSample, top.data(), bottom.data(), (int) n };
     const juce::Image::BitmapData pixels(target.image, juce::Image::BitmapData::readWrite);
     if (pixels.pixelFormat == juce::Image::RGB)
-        blendRegion<juce::PixelRGB>(pixels, clip, region, fullFrom, fullTo, colourOfRow, covered);
+        blendRegion<juce::PixelRGB>(pixels, clip, region, fullFrom, fullTo, colourOfRow);
     else if (pixels.pixelFormat == juce::Image::ARGB)
-        blendRegion<juce::PixelARGB>(pixels, clip, region, fullFrom, fullTo, colourOfRow, covered);
+        blendRegion<juce::PixelARGB>(pixels, clip, region, fullFrom, fullTo, colourOfRow);
 }
 
 } // namespace curveraster

@@ -16,10 +16,10 @@
 // Here a stroke is the region within half its width of the curve, which a
 // vertical line cuts in one interval (the curve crosses the line once, and
 // every point between that crossing and any covered point is itself
-// covered). The interval's top and bottom are found at two places per pixel
-// column, from the curve's offset segments, the arcs at its joints and the
-// discs at its ends; each pixel's share of the region between them is exact
-// for edges that are straight over half a pixel. A fill between a curve and
+// covered). The interval's top and bottom are found every quarter pixel,
+// from the curve's offset segments, its joints (arcs, or mitres) and its
+// ends; each pixel's share of the region between them is exact for edges
+// that are straight over a quarter pixel. A fill between a curve and
 // a horizontal line is the same with the curve and the line as the edges.
 // Colours are blended with the framework's own pixel operations and
 // gradients read from its own lookup table row by row, so a pixel covered
@@ -73,16 +73,6 @@ public:
     void fillToBase(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
                     juce::Range<int> rows = {});
 
-    // The same where `filled` is the target's image with the gradient blended
-    // over every pixel (same size and format): the pixels the region covers
-    // whole are copied from it, which gives the same pixels for less work.
-    void fillToBase(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
-                    const juce::Image& filled);
-
-    // Blends the vertical gradient over every pixel of the target's clip,
-    // as filling the clip with it does.
-    void fillAll(const Target& target, const juce::ColourGradient& gradient);
-
     // Strokes every sub-path of the path, each stroke over the last as
     // separate strokePath calls would, shifted down by shiftY. A sub-path of
     // the fill form above (closed down to a base line) is stroked all round.
@@ -98,8 +88,6 @@ private:
         float base = 0.0f;
     };
 
-    void fill(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
-              juce::Range<int> rows, const juce::Image::BitmapData* covered);
     void readRowColours(const Target& target, const juce::ColourGradient& gradient, juce::Rectangle<int> clip);
     bool readRuns(const Target& target, const juce::Path& path, float shiftY);
     void buildEnvelope(float halfWidth, Ends ends);

@@ -205,28 +205,19 @@ juce::Range<int> blendColumnEdges(const juce::Image::BitmapData& pixels, juce::R
     return { firstFull, endFull };
 }
 
-// A column where two intervals meet in some places and not in others: each
-// pixel takes the share of the two together (each one's share less the
-// share both cover), one pixel at a time.
+// A column where two intervals share rows: each pixel takes the sum of the
+// two shares, as the framework's renderer adds up overlapping outlines (so
+// where two edges coincide, their half-covered pixels come out covered).
 template <typename PixelType, typename ColourOfRow>
 void blendUnionColumn(const juce::Image::BitmapData& pixels, juce::Rectangle<int> clip, int column,
-                      const ColumnInterval& a, const ColumnInterval& b, const float* bothTops,
-                      const float* bothBottoms, ColourOfRow& colourOfRow)
+                      const ColumnInterval& a, const ColumnInterval& b, ColourOfRow& colourOfRow)
 {
-    ColumnInterval both;
-    const bool overlap = both.set(bothTops, bothBottoms);
     const int firstRow = std::max(clip.getY(), (int) std::floor(std::min(a.top.highest, b.top.highest)));
     const int endRow = std::min(clip.getBottom(), (int) std::ceil(std::max(a.bottom.lowest, b.bottom.lowest)));
-    ColumnInterval::Rows rowsA(a, firstRow), rowsB(b, firstRow), rowsBoth(overlap ? both : a, firstRow);
+    ColumnInterval::Rows rowsA(a, firstRow), rowsB(b, firstRow);
     for (int y = firstRow; y < endRow; ++y)
     {
-        // Sampled intervals change shape between samples where they part, so
-        // the sum can come out below either share alone, which the union
-        // never is.
-        const float shareA = rowsA.next();
-        const float shareB = rowsB.next();
-        const float shareBoth = rowsBoth.next();
-        const float share = std::max({ shareA + shareB - (overlap ? shareBoth : 0.0f), shareA, shareB });
+        const float share = rowsA.next() + rowsB.next();
         blendShare(reinterpret_cast<PixelType*>(pixels.getPixelPointer(column, y)), colourOfRow(y),
                    std::min(1.0f, share));
     }
@@ -275,37 +266,6 @@ inline void blendCoveredRow(PixelType* row, const int* fullFrom, const int* full
             row[i].blend(colour);
 }
 
-// Copies one row of a block of columns from `from` at the columns that cover
-// the row whole (fullFrom[i] <= y < fullTo[i]).
-template <typename PixelType>
-inline void copyCoveredRow(PixelType* row, const PixelType* from, const int* fullFrom, const int* fullTo, int count,
-                           int y) noexcept
-{
-    int i = 0;
-#if defined(__SSE2__) || defined(_M_X64)
-    if constexpr (std::is_same_v<PixelType, juce::PixelARGB>)
-    {
-        const __m128i rowBelow = _mm_set1_epi32(y + 1);
-        const __m128i thisRow = _mm_set1_epi32(y);
-        for (; i + 4 <= count; i += 4)
-        {
-            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fullFrom + i));
-            const __m128i end = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fullTo + i));
-            const __m128i covered = _mm_and_si128(_mm_cmplt_epi32(first, rowBelow), _mm_cmpgt_epi32(end, thisRow));
-            if (_mm_movemask_epi8(covered) == 0)
-                continue;
-            auto* at = reinterpret_cast<__m128i*>(row + i);
-            const __m128i d = _mm_loadu_si128(at);
-            const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-            _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(covered, source), _mm_andnot_si128(covered, d)));
-        }
-    }
-#endif
-    for (; i < count; ++i)
-        if (fullFrom[i] <= y && y < fullTo[i])
-            row[i] = from[i];
-}
-
 // Where a region's samples come from: the Rasteriser's arrays, sample i at
 // x = (firstSample + i) / samplesPerPixel.
 struct SampleArrays
@@ -339,13 +299,9 @@ struct SampleArrays
 // colourOfRow(y): first each column's edge pixels, then the pixels covered
 // whole row by row, a block of columns at a time, so that they are blended
 // along the rows.
-//
-// With `covered` (the target's pixels with every row already blended in its
-// colour) the pixels covered whole are copied from there instead.
 template <typename PixelType, typename Samples, typename ColourOfRow>
 void blendRegion(const juce::Image::BitmapData& pixels, juce::Rectangle<int> clip, const Samples& samples,
-                 std::vector<int>& fullFrom, std::vector<int>& fullTo, ColourOfRow&& colourOfRow,
-                 const juce::Image::BitmapData* covered = nullptr)
+                 std::vector<int>& fullFrom, std::vector<int>& fullTo, ColourOfRow&& colourOfRow)
 {
     const auto columns = samples.columns();
     const int firstColumn = std::max(clip.getX(), columns.getStart());
@@ -365,12 +321,7 @@ void blendRegion(const juce::Image::BitmapData& pixels, juce::Rectangle<int> cli
             continue;
         if (found == 2 && second.set(t2, b2))
         {
-            for (int s = 0; s < n; ++s)
-            {
-                t[s] = std::max(t[s], t2[s]);
-                b[s] = std::min(b[s], b2[s]);
-            }
-            blendUnionColumn<PixelType>(pixels, clip, firstColumn + i, first, second, t, b, colourOfRow);
+            blendUnionColumn<PixelType>(pixels, clip, firstColumn + i, first, second, colourOfRow);
             continue;
         }
         const auto full = blendColumnEdges<PixelType>(pixels, clip, firstColumn + i, first, colourOfRow);
@@ -391,14 +342,8 @@ void blendRegion(const juce::Image::BitmapData& pixels, juce::Rectangle<int> cli
                 bottom = std::max(bottom, fullTo[(size_t) i]);
             }
         for (int y = top; y < bottom; ++y)
-        {
-            auto* row = reinterpret_cast<PixelType*>(pixels.getPixelPointer(firstColumn + block, y));
-            if (covered != nullptr)
-                copyCoveredRow(row, reinterpret_cast<const PixelType*>(covered->getPixelPointer(firstColumn + block, y)),
-                               fullFrom.data() + block, fullTo.data() + block, width, y);
-            else
-                blendCoveredRow(row, fullFrom.data() + block, fullTo.data() + block, width, y, colourOfRow(y));
-        }
+            blendCoveredRow(reinterpret_cast<PixelType*>(pixels.getPixelPointer(firstColumn + block, y)),
+                            fullFrom.data() + block, fullTo.data() + block, width, y, colourOfRow(y));
     }
 }
 

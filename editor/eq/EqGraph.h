@@ -265,7 +265,6 @@ private:
     // through the curve rasteriser (into target).
     void drawFrame(juce::Graphics& g, const curveraster::Target& target);
     void drawAnalyzer(const curveraster::Target& target);
-    juce::ColourGradient spectrumFill() const; // the output spectrum's fill
     void drawMatchCurves(juce::Graphics& g) const;
     void drawSpectralReduction(const curveraster::Target& target);
     void drawCurves(juce::Graphics& g, const curveraster::Target& target); // band curves, hint and composite
@@ -290,7 +289,6 @@ private:
     std::vector<juce::Rectangle<float>> rangeMarks;
     juce::RectangleList<int> backgroundRangeArea;
     juce::Image vignetteShade; // the vignette's darkening at the layer's size, kept across range changes
-    juce::Image backgroundUnderSpectrum; // the background with the analyzer's fill over every pixel
     juce::Image frame;         // the background with the curves drawn over it, at the layer's size
     curveraster::Rasteriser raster;
     std::array<EqGraphLayer, 24> bandLayers; // by entry of scene.bandCurves

@@ -449,37 +449,20 @@ void EqGraph::renderBackgroundLayer(float pixelScale)
         glass::drawVignetteShade(g, bounds);
     }
 
+    juce::Graphics g(backgroundLayer);
+    g.reduceClipRegion(redraw);
+    if (keep)
+        g.fillAll(juce::Colours::black);
     {
-        juce::Graphics g(backgroundLayer);
-        g.reduceClipRegion(redraw);
-        if (keep)
-            g.fillAll(juce::Colours::black);
-        {
-            juce::Graphics::ScopedSaveState state(g);
-            g.addTransform(toDevice);
-            drawGrid(g);
-        }
-        g.setOpacity(1.0f);
-        g.drawImageAt(vignetteShade, 0, 0);
+        juce::Graphics::ScopedSaveState state(g);
         g.addTransform(toDevice);
-        glass::drawVignetteSheen(g, bounds);
-        drawLabels(g);
+        drawGrid(g);
     }
-
-    // The same pixels with the analyzer's fill over all of them, for the
-    // frames to copy from under the spectrum.
-    if (!keep)
-        backgroundUnderSpectrum = juce::Image(juce::Image::ARGB, w, h, false);
-    for (const auto& area : redraw)
-    {
-        curveraster::copyPixels(backgroundLayer, backgroundUnderSpectrum, area);
-        raster.fillAll({ backgroundUnderSpectrum, pixelScale, {}, area }, spectrumFill());
-    }
-}
-
-juce::ColourGradient EqGraph::spectrumFill() const
-{
-    return { juce::Colour(0x5532a0ffu), 0.0f, 0.0f, juce::Colour(0x05bf5af2u), 0.0f, (float) getHeight(), false };
+    g.setOpacity(1.0f);
+    g.drawImageAt(vignetteShade, 0, 0);
+    g.addTransform(toDevice);
+    glass::drawVignetteSheen(g, bounds);
+    drawLabels(g);
 }
 
 void EqGraph::drawDeviceImage(juce::Graphics& g, const juce::Image& image) const
@@ -539,7 +522,9 @@ void EqGraph::drawAnalyzer(const curveraster::Target& target)
     const curveraster::Stroke input { 1.0f, juce::Colour(0x38ffffffu) };
     raster.stroke(target, scene.inputSpectrum, &input, 1, curveraster::Ends::square);
 
-    raster.fillToBase(target, scene.outputSpectrum, spectrumFill(), backgroundUnderSpectrum);
+    raster.fillToBase(target, scene.outputSpectrum,
+                      juce::ColourGradient(juce::Colour(0x5532a0ffu), 0.0f, 0.0f, juce::Colour(0x05bf5af2u), 0.0f,
+                                           (float) getHeight(), false));
     glasscurves::drawGlow(raster, target, scene.outputSpectrum, juce::Colour(0xff3aa0ffu), 0.8f, 0.5f);
     const curveraster::Stroke outline { 1.0f, juce::Colour(0x9064b4ffu) };
     raster.stroke(target, scene.outputSpectrum, &outline, 1, curveraster::Ends::square);
