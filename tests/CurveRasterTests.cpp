@@ -356,8 +356,8 @@ TEST(CurveRaster, TheGlassShapeMatchesTheFrameworkPainter)
     }
 }
 
-// What does not run left to right, or is not made of lines, is left to the
-// framework: exactly its pixels.
+// What does not run left to right, is not made of lines, or has a gradient
+// of no length is left to the framework: exactly its pixels.
 TEST(CurveRaster, OtherPathsAreDrawnByTheFramework)
 {
     juce::Path backwards;
@@ -398,6 +398,19 @@ TEST(CurveRaster, OtherPathsAreDrawnByTheFramework)
             },
             {});
         EXPECT_EQ(d.largestElsewhere, 0);
+
+        // A flat shape's gradient has no length.
+        const auto bell = closedPath(curves().front(), 80.0f);
+        const juce::ColourGradient flat(juce::Colour(0x9e3aa0ffu), 0.0f, 80.0f, juce::Colour(0x0a3aa0ffu), 0.0f,
+                                        80.0f, false);
+        const auto flatFill = drawBoth(
+            s, [&](auto& r, const auto& t) { r.fillToBase(t, bell, flat); },
+            [&](juce::Graphics& g) {
+                g.setGradientFill(flat);
+                g.fillPath(bell);
+            },
+            {});
+        EXPECT_EQ(flatFill.largestElsewhere, 0);
     }
 }
 

@@ -83,11 +83,17 @@ bool Rasteriser::readRuns(const Target& target, const juce::Path& path, float sh
                 return false;
             run = { first + 1, last - 1, true, start.y };
         }
-        for (int i = run.first; i < run.last; ++i)
-            if (points[(size_t) i + 1].x < points[(size_t) i].x || !std::isfinite(points[(size_t) i].y))
+        // Left to right, and finite within a range no screen comes near (so
+        // no sample index or row number can overflow).
+        constexpr float farthest = 1.0e6f;
+        for (int i = run.first; i <= run.last; ++i)
+        {
+            const auto& point = points[(size_t) i];
+            if (!(std::abs(point.x) <= farthest && std::abs(point.y) <= farthest))
                 return false;
-        if (!std::isfinite(points[(size_t) run.last].x) || !std::isfinite(points[(size_t) run.last].y))
-            return false;
+            if (i > run.first && point.x < points[(size_t) i - 1].x)
+                return false;
+        }
         runs.push_back(run);
         return true;
     };
@@ -121,7 +127,7 @@ bool Rasteriser::readRuns(const Target& target, const juce::Path& path, float sh
     return finishRun(first, false);
 }
 
-void Rasteriser::buildEnvelope(float r, Ends ends)
+void Rasteriser::buildEnvelope(float r, Ends ends, juce::Rectangle<int> clip)
 {
     float minX = none, maxX = -none;
     for (const auto& run : runs)
@@ -129,8 +135,10 @@ void Rasteriser::buildEnvelope(float r, Ends ends)
         minX = std::min(minX, points[(size_t) run.first].x);
         maxX = std::max(maxX, points[(size_t) run.last].x);
     }
-    firstSample = (int) std::floor((minX - r - 1.0f) * samplesPerPixel);
-    const int endSample = (int) std::ceil((maxX + r + 1.0f) * samplesPerPixel) + 1;
+    // Only the clip's columns are drawn: samples beyond them are not kept.
+    firstSample = std::max((int) std::floor((minX - r - 1.0f) * samplesPerPixel), (clip.getX() - 1) * samplesPerPixel);
+    const int endSample = std::min((int) std::ceil((maxX + r + 1.0f) * samplesPerPixel) + 1,
+                                   (clip.getRight() + 1) * samplesPerPixel + 1);
     const auto n = (size_t) std::max(0, endSample - firstSample);
     top.assign(n, none);
     bottom.assign(n, -none);
@@ -326,7 +334,7 @@ void Rasteriser::stroke(const Target& target, const juce::Path& path, const Stro
     {
         if (strokes[i].colour.isTransparent() || !(strokes[i].width > 0.0f))
             continue;
-        buildEnvelope(0.5f * strokes[i].width * target.scale, ends);
+        buildEnvelope(0.5f * strokes[i].width * target.scale, ends, target.clip);
         const auto colour = strokes[i].colour.getPixelARGB();
         auto colourOfRow = [colour](int) { return colour; };
         const SampleArrays curve { firstSample, top.data(), bottom.data(), (int) top.size() };
@@ -415,7 +423,10 @@ void Rasteriser::fillToBase(const Target& target, const juce::Path& path, const 
     if (clip.isEmpty())
         return;
 
-    const bool vertical = std::abs(gradient.point1.x - gradient.point2.x) < 0.001f && !gradient.isRadial;
+    // A gradient of no length (a flat shape's) has no row colours to read:
+    // the framework draws that one, as it does any other path.
+    const bool vertical = std::abs(gradient.point1.x - gradient.point2.x) < 0.001f && !gradient.isRadial
+                          && gradient.point1.y != gradient.point2.y;
     if (!vertical || !readRuns(target, path, 0.0f) || runs.size() != 1 || !runs.front().closedToBase)
     {
         juce::Graphics g(target.image);
@@ -432,8 +443,9 @@ void Rasteriser::fillToBase(const Target& target, const juce::Path& path, const 
     const auto& run = runs.front();
     const auto* p = points.data() + run.first;
     const int count = run.last - run.first + 1;
-    firstSample = (int) std::floor(p[0].x * samplesPerPixel) - 1;
-    const int endSample = (int) std::ceil(p[count - 1].x * samplesPerPixel) + 2;
+    firstSample = std::max((int) std::floor(p[0].x * samplesPerPixel) - 1, (clip.getX() - 1) * samplesPerPixel);
+    const int endSample = std::min((int) std::ceil(p[count - 1].x * samplesPerPixel) + 2,
+                                   (clip.getRight() + 1) * samplesPerPixel + 1);
     const auto n = (size_t) std::max(0, endSample - firstSample);
     top.assign(n, none);
     bottom.assign(n, -none);

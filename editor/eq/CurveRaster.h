@@ -90,7 +90,7 @@ private:
 
     void readRowColours(const Target& target, const juce::ColourGradient& gradient, juce::Rectangle<int> clip);
     bool readRuns(const Target& target, const juce::Path& path, float shiftY);
-    void buildEnvelope(float halfWidth, Ends ends);
+    void buildEnvelope(float halfWidth, Ends ends, juce::Rectangle<int> clip);
     void fallbackStroke(const Target& target, const juce::Path& path, const Stroke* strokes, int numStrokes,
                         Ends ends, float shiftY) const;
 
