@@ -69,11 +69,7 @@ public:
             paintPiece(g);
             return;
         }
-        copyFromLayer(g, lastArea, lastScale, [&](juce::Image& image, juce::Rectangle<int> device, float scale) {
-            juce::Graphics layer(image);
-            layer.addTransform(toLayer(device, scale));
-            paintPiece(layer);
-        });
+        copyFromLayer(g, lastArea, lastScale, graphicsRender(paintPiece));
     }
 
     // The same for a piece drawn straight into an image's pixels (the EQ
@@ -103,11 +99,7 @@ public:
     {
         lastKey.clear();
         rememberPlace(g, area, true);
-        copyFromLayer(g, lastArea, lastScale, [&](juce::Image& image, juce::Rectangle<int> device, float scale) {
-            juce::Graphics layer(image);
-            layer.addTransform(toLayer(device, scale));
-            paintPiece(layer);
-        });
+        copyFromLayer(g, lastArea, lastScale, graphicsRender(paintPiece));
     }
 
     // drawCached for a group of pieces drawn as drawPixels draws them.
@@ -166,6 +158,18 @@ private:
         return juce::AffineTransform::scale(scale).translated((float) -device.getX(), (float) -device.getY());
     }
 
+    // What draws a piece into a fresh layer image: through a graphics
+    // context, or (pixelRender) into the image's pixels as well.
+    template <typename PaintPiece>
+    static auto graphicsRender(PaintPiece& paintPiece)
+    {
+        return [&paintPiece](juce::Image& image, juce::Rectangle<int> device, float scale) {
+            juce::Graphics layer(image);
+            layer.addTransform(toLayer(device, scale));
+            paintPiece(layer);
+        };
+    }
+
     template <typename Target, typename PaintPiece>
     static auto pixelRender(PaintPiece& paintPiece)
     {
@@ -214,6 +218,7 @@ private:
     template <typename Target, typename Render>
     void copyFromLayerInto(const Target& target, juce::Rectangle<int> device, float scale, Render&& render)
     {
+        jassert(kind == Kind::translucent); // pasting blends, so only translucent pieces go this way
         if (device.isEmpty())
             return;
         if (!valid)
