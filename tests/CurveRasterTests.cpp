@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The curve rasteriser against the framework's renderer drawing the same
@@ -390,27 +391,23 @@ TEST(CurveRaster, OtherPathsAreDrawnByTheFramework)
                 {});
             EXPECT_EQ(d.largestElsewhere, 0);
         }
-        const auto d = drawBoth(
-            s, [&](auto& r, const auto& t) { r.fillToBase(t, slantedSides, gradient); },
-            [&](juce::Graphics& g) {
-                g.setGradientFill(gradient);
-                g.fillPath(slantedSides);
-            },
-            {});
-        EXPECT_EQ(d.largestElsewhere, 0);
-
-        // A flat shape's gradient has no length.
+        // A fill with slanted sides, and a flat shape's gradient, which has no length.
         const auto bell = closedPath(curves().front(), 80.0f);
         const juce::ColourGradient flat(juce::Colour(0x9e3aa0ffu), 0.0f, 80.0f, juce::Colour(0x0a3aa0ffu), 0.0f,
                                         80.0f, false);
-        const auto flatFill = drawBoth(
-            s, [&](auto& r, const auto& t) { r.fillToBase(t, bell, flat); },
-            [&](juce::Graphics& g) {
-                g.setGradientFill(flat);
-                g.fillPath(bell);
-            },
-            {});
-        EXPECT_EQ(flatFill.largestElsewhere, 0);
+        const std::pair<const juce::Path*, const juce::ColourGradient*> fills[] = { { &slantedSides, &gradient },
+                                                                                     { &bell, &flat } };
+        for (const auto& [path, fill] : fills)
+        {
+            const auto d = drawBoth(
+                s, [&](auto& r, const auto& t) { r.fillToBase(t, *path, *fill); },
+                [&](juce::Graphics& g) {
+                    g.setGradientFill(*fill);
+                    g.fillPath(*path);
+                },
+                {});
+            EXPECT_EQ(d.largestElsewhere, 0);
+        }
     }
 }
 
