@@ -16,6 +16,53 @@ juce::AffineTransform deviceTransform(const Target& target)
     return juce::AffineTransform::scale(target.scale).translated((float) -target.origin.x, (float) -target.origin.y);
 }
 
+// Draws on the target with the framework's renderer, for the paths the rasteriser leaves to it.
+template <typename Draw>
+void drawWithFramework(const Target& target, juce::Rectangle<int> clip, Draw&& draw)
+{
+    juce::Graphics g(target.image);
+    g.reduceClipRegion(clip);
+    g.addTransform(deviceTransform(target));
+    draw(g);
+}
+
+// The outer side of a mitred joint at p, on one side of the curve (+1 the
+// top, -1 the bottom): the two offset edges run on to where they meet,
+// unless that lies more than three widths beyond the first one's end, and
+// then a straight bevel joins them, as the framework joins them. On the inner
+// side the offset edges cross and add nothing. addEdge(a, b) takes a.x <= b.x.
+template <typename AddEdge>
+void mitreJoint(juce::Point<float> p, juce::Point<float> previousNormal, juce::Point<float> normal, float r, float side,
+                AddEdge&& addEdge)
+{
+    const auto endOfFirst = p + previousNormal * (r * side);
+    const auto startOfNext = p + normal * (r * side);
+    const juce::Point<float> along(-previousNormal.y, previousNormal.x); // the first segment's direction
+    const juce::Point<float> alongNext(-normal.y, normal.x);
+    const float denominator = along.x * alongNext.y - along.y * alongNext.x;
+    if (std::abs(denominator) < 1.0e-6f)
+        return;
+    const auto gap = startOfNext - endOfFirst;
+    const float beyond = (gap.x * alongNext.y - gap.y * alongNext.x) / denominator;
+    if (beyond <= 0.0f)
+        return;
+    auto join = [&addEdge](juce::Point<float> a, juce::Point<float> b) {
+        if (b.x < a.x)
+            std::swap(a, b);
+        addEdge(a, b);
+    };
+    if (beyond * beyond < 9.0f * 4.0f * r * r)
+    {
+        const auto meet = endOfFirst + along * beyond;
+        join(endOfFirst, meet);
+        join(meet, startOfNext);
+    }
+    else
+    {
+        join(endOfFirst, startOfNext);
+    }
+}
+
 juce::PathStrokeType strokeType(float width, Ends ends)
 {
     if (ends == Ends::round)
@@ -127,6 +174,17 @@ bool Rasteriser::readRuns(const Target& target, const juce::Path& path, float sh
     return finishRun(first, false);
 }
 
+size_t Rasteriser::startSamples(float fromX, float toX, juce::Rectangle<int> clip)
+{
+    // Only the clip's columns are drawn: samples beyond them are not kept.
+    firstSample = std::max((int) std::floor(fromX * samplesPerPixel), (clip.getX() - 1) * samplesPerPixel);
+    const int endSample = std::min((int) std::ceil(toX * samplesPerPixel) + 1, (clip.getRight() + 1) * samplesPerPixel + 1);
+    const auto n = (size_t) std::max(0, endSample - firstSample);
+    top.assign(n, none);
+    bottom.assign(n, -none);
+    return n;
+}
+
 void Rasteriser::buildEnvelope(float r, Ends ends, juce::Rectangle<int> clip)
 {
     float minX = none, maxX = -none;
@@ -135,13 +193,7 @@ void Rasteriser::buildEnvelope(float r, Ends ends, juce::Rectangle<int> clip)
         minX = std::min(minX, points[(size_t) run.first].x);
         maxX = std::max(maxX, points[(size_t) run.last].x);
     }
-    // Only the clip's columns are drawn: samples beyond them are not kept.
-    firstSample = std::max((int) std::floor((minX - r - 1.0f) * samplesPerPixel), (clip.getX() - 1) * samplesPerPixel);
-    const int endSample = std::min((int) std::ceil((maxX + r + 1.0f) * samplesPerPixel) + 1,
-                                   (clip.getRight() + 1) * samplesPerPixel + 1);
-    const auto n = (size_t) std::max(0, endSample - firstSample);
-    top.assign(n, none);
-    bottom.assign(n, -none);
+    const auto n = startSamples(minX - r - 1.0f, maxX + r + 1.0f, clip);
     baseTop.assign(n, none);
     baseBottom.assign(n, -none);
 
@@ -206,40 +258,10 @@ void Rasteriser::buildEnvelope(float r, Ends ends, juce::Rectangle<int> clip)
             }
             else if (havePrevious)
             {
-                // A mitred joint: on the outer side the two offset edges run on
-                // to where they meet, unless that lies more than three widths
-                // beyond the first one's end; then a straight bevel joins them.
-                for (const float side : { 1.0f, -1.0f })
-                {
-                    const auto endOfFirst = p[i] + previousNormal * (r * side);
-                    const auto startOfNext = p[i] + normal * (r * side);
-                    const juce::Point<float> along(-previousNormal.y, previousNormal.x); // the first segment's direction
-                    const juce::Point<float> alongNext(-normal.y, normal.x);
-                    const float denominator = along.x * alongNext.y - along.y * alongNext.x;
-                    if (std::abs(denominator) < 1.0e-6f)
-                        continue;
-                    const auto gap = startOfNext - endOfFirst;
-                    const float beyond = (gap.x * alongNext.y - gap.y * alongNext.x) / denominator;
-                    if (beyond <= 0.0f)
-                        continue; // the inner side: the offset edges cross
-                    auto& v = side > 0.0f ? top : bottom;
-                    const bool upper = side > 0.0f;
-                    auto join = [&](juce::Point<float> a, juce::Point<float> b) {
-                        if (b.x < a.x)
-                            std::swap(a, b);
-                        edge(v, a, b, upper);
-                    };
-                    if (beyond * beyond < 9.0f * 4.0f * r * r)
-                    {
-                        const auto meet = endOfFirst + along * beyond;
-                        join(endOfFirst, meet);
-                        join(meet, startOfNext);
-                    }
-                    else
-                    {
-                        join(endOfFirst, startOfNext);
-                    }
-                }
+                mitreJoint(p[i], previousNormal, normal, r, 1.0f,
+                           [&](juce::Point<float> a, juce::Point<float> b) { edge(top, a, b, true); });
+                mitreJoint(p[i], previousNormal, normal, r, -1.0f,
+                           [&](juce::Point<float> a, juce::Point<float> b) { edge(bottom, a, b, false); });
             }
             previousNormal = normal;
             havePrevious = true;
@@ -300,20 +322,18 @@ void Rasteriser::buildEnvelope(float r, Ends ends, juce::Rectangle<int> clip)
             }
         }
     }
-
 }
 
 void Rasteriser::fallbackStroke(const Target& target, const juce::Path& path, const Stroke* strokes, int numStrokes,
                                 Ends ends, float shiftY) const
 {
-    juce::Graphics g(target.image);
-    g.reduceClipRegion(target.clip);
-    g.addTransform(deviceTransform(target));
-    for (int i = 0; i < numStrokes; ++i)
-    {
-        g.setColour(strokes[i].colour);
-        g.strokePath(path, strokeType(strokes[i].width, ends), juce::AffineTransform::translation(0.0f, shiftY));
-    }
+    drawWithFramework(target, target.clip, [&](juce::Graphics& g) {
+        for (int i = 0; i < numStrokes; ++i)
+        {
+            g.setColour(strokes[i].colour);
+            g.strokePath(path, strokeType(strokes[i].width, ends), juce::AffineTransform::translation(0.0f, shiftY));
+        }
+    });
 }
 
 //==============================================================================
@@ -429,11 +449,10 @@ void Rasteriser::fillToBase(const Target& target, const juce::Path& path, const 
                           && gradient.point1.y != gradient.point2.y;
     if (!vertical || !readRuns(target, path, 0.0f) || runs.size() != 1 || !runs.front().closedToBase)
     {
-        juce::Graphics g(target.image);
-        g.reduceClipRegion(clip);
-        g.addTransform(deviceTransform(target));
-        g.setGradientFill(gradient);
-        g.fillPath(path);
+        drawWithFramework(target, clip, [&](juce::Graphics& g) {
+            g.setGradientFill(gradient);
+            g.fillPath(path);
+        });
         return;
     }
 
@@ -443,12 +462,7 @@ void Rasteriser::fillToBase(const Target& target, const juce::Path& path, const 
     const auto& run = runs.front();
     const auto* p = points.data() + run.first;
     const int count = run.last - run.first + 1;
-    firstSample = std::max((int) std::floor(p[0].x * samplesPerPixel) - 1, (clip.getX() - 1) * samplesPerPixel);
-    const int endSample = std::min((int) std::ceil(p[count - 1].x * samplesPerPixel) + 2,
-                                   (clip.getRight() + 1) * samplesPerPixel + 1);
-    const auto n = (size_t) std::max(0, endSample - firstSample);
-    top.assign(n, none);
-    bottom.assign(n, -none);
+    const auto n = startSamples(p[0].x - sampleStep, p[count - 1].x + sampleStep, clip);
     int segment = 0;
     for (size_t i = 0; i < n; ++i)
     {
@@ -467,12 +481,8 @@ void Rasteriser::fillToBase(const Target& target, const juce::Path& path, const 
 
     const int firstRow = clip.getY();
     auto colourOfRow = [this, firstRow](int y) { return rowColours[(size_t) (y - firstRow)]; };
-    const SampleArrays region { firstSample, top.data(), bottom.data(), (int) n };
-    const juce::Image::BitmapData pixels(target.image, juce::Image::BitmapData::readWrite);
-    if (pixels.pixelFormat == juce::Image::RGB)
-        blendRegion<juce::PixelRGB>(pixels, clip, region, fullFrom, fullTo, colourOfRow);
-    else if (pixels.pixelFormat == juce::Image::ARGB)
-        blendRegion<juce::PixelARGB>(pixels, clip, region, fullFrom, fullTo, colourOfRow);
+    blendRegion(Target { target.image, target.scale, target.origin, clip },
+                SampleArrays { firstSample, top.data(), bottom.data(), (int) n }, fullFrom, fullTo, colourOfRow);
 }
 
 } // namespace curveraster

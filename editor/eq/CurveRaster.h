@@ -90,6 +90,9 @@ private:
 
     void readRowColours(const Target& target, const juce::ColourGradient& gradient, juce::Rectangle<int> clip);
     bool readRuns(const Target& target, const juce::Path& path, float shiftY);
+    // Clears top and bottom for samples over [fromX, toX] within the clip's
+    // columns; sets firstSample and returns how many there are.
+    size_t startSamples(float fromX, float toX, juce::Rectangle<int> clip);
     void buildEnvelope(float halfWidth, Ends ends, juce::Rectangle<int> clip);
     void fallbackStroke(const Target& target, const juce::Path& path, const Stroke* strokes, int numStrokes,
                         Ends ends, float shiftY) const;
