@@ -2,6 +2,7 @@
 
 #include "editor/GlassPainters.h"
 #include "editor/eq/CurveRaster.h"
+#include "editor/eq/FrameImage.h"
 #include "editor/eq/GlassCurves.h"
 
 #include <algorithm>
@@ -80,6 +81,7 @@ struct Setting
     float scale;
     juce::Point<int> origin;
     juce::Image::PixelFormat format;
+    bool frameImage = false; // RGB in four bytes, as the EQ graph composes its frame
 };
 
 const Setting settings[] = {
@@ -87,11 +89,14 @@ const Setting settings[] = {
     { 1.0f, { 7, -5 }, juce::Image::RGB },
     { 2.0f, {}, juce::Image::ARGB },
     { 1.5f, { 3, 2 }, juce::Image::ARGB },
+    { 1.0f, { -4, 6 }, juce::Image::RGB, true },
 };
 
 juce::Image blankFor(const Setting& s)
 {
-    juce::Image image(s.format, juce::roundToInt(width * s.scale), juce::roundToInt(height * s.scale), true);
+    const int w = juce::roundToInt(width * s.scale);
+    const int h = juce::roundToInt(height * s.scale);
+    juce::Image image = s.frameImage ? makeFrameImage(w, h) : juce::Image(s.format, w, h, true);
     if (s.format == juce::Image::RGB)
         image.clear(image.getBounds(), juce::Colour(0xff202830u));
     return image;
@@ -218,7 +223,7 @@ void expectWithinEdgeRounding(const Difference& d, int edgeLimit, const std::str
 std::string describe(const std::string& kind, const Curve& c, const Setting& s)
 {
     return kind + " " + c.name + " at scale " + juce::String(s.scale).toStdString()
-           + (s.format == juce::Image::RGB ? " (RGB)" : "");
+           + (s.frameImage ? " (frame)" : s.format == juce::Image::RGB ? " (RGB)" : "");
 }
 
 } // namespace
@@ -459,5 +464,54 @@ TEST(CurveRaster, PastingALayerBlendsAsTheFrameworkDraws)
         curveraster::pasteImage({ mine, 1.0f, { 5, 9 }, mine.getBounds() }, layer, { -40, 130 });
         const std::vector<bool> everywhere((size_t) (mine.getWidth() * mine.getHeight()), true);
         EXPECT_EQ(compare(mine, reference, everywhere).largestElsewhere, 0);
+    }
+}
+
+// The frame image takes the framework's drawing, the rasteriser's and pasted
+// layers as an opaque ARGB image does, and reaches an ARGB screen with the
+// same pixels, at pixel scales 1 and 2.
+TEST(CurveRaster, AFrameImageReachesTheScreenAsAnOpaqueImage)
+{
+    juce::Image layer(juce::Image::ARGB, 60, 30, true);
+    {
+        juce::Graphics g(layer);
+        g.setColour(juce::Colour(0x9030d158u));
+        g.fillEllipse(2.0f, 3.0f, 50.0f, 22.0f);
+    }
+    const auto bell = openPath(curves().front());
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE(scale);
+        const int w = juce::roundToInt(width * scale);
+        const int h = juce::roundToInt(height * scale);
+        auto draw = [&](juce::Image image) {
+            {
+                juce::Graphics g(image);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                g.setGradientFill(juce::ColourGradient(juce::Colour(0xff1e2632u), 0.0f, 0.0f, juce::Colour(0xff0a0d12u),
+                                                       0.0f, (float) height, false));
+                g.fillAll();
+                g.setColour(juce::Colour(0x66ff9f0au));
+                g.strokePath(bell, roundStroke(3.0f), juce::AffineTransform::translation(0.0f, 20.0f));
+            }
+            curveraster::Rasteriser raster;
+            const curveraster::Target target { image, scale, {}, image.getBounds() };
+            const curveraster::Stroke glow[] = { { 6.4f, juce::Colour(0x1f3aa0ffu) }, { 1.6f, juce::Colour(0xc03aa0ffu) } };
+            raster.stroke(target, bell, glow, 2, curveraster::Ends::round);
+            raster.fillToBase(target, closedPath(curves().front(), 120.0f),
+                              juce::ColourGradient(juce::Colour(0x9e64d2ffu), 0.0f, 30.0f, juce::Colour(0x0a64d2ffu),
+                                                   0.0f, 120.0f, false));
+            curveraster::pasteImage(target, layer, { 100, 70 });
+
+            juce::Image screen(juce::Image::ARGB, w, h, true);
+            juce::Graphics g(screen);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.drawImageTransformed(image, juce::AffineTransform::scale(1.0f / scale));
+            return screen;
+        };
+        const auto viaArgb = draw(juce::Image(juce::Image::ARGB, w, h, true));
+        const auto viaFrame = draw(makeFrameImage(w, h));
+        const std::vector<bool> everywhere((size_t) (w * h), true);
+        EXPECT_EQ(compare(viaFrame, viaArgb, everywhere).largestElsewhere, 0);
     }
 }

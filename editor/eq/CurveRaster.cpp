@@ -87,7 +87,7 @@ void pasteImage(const Target& target, const juce::Image& image, juce::Point<int>
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
         const auto* source = reinterpret_cast<const juce::PixelARGB*>(from.getPixelPointer(area.getX() - at.x, y - at.y));
-        if (to.pixelFormat == juce::Image::ARGB)
+        if (to.pixelStride == 4)
             blendRow(reinterpret_cast<juce::PixelARGB*>(to.getPixelPointer(area.getX(), y)), source, area.getWidth());
         else if (to.pixelFormat == juce::Image::RGB)
             blendRow(reinterpret_cast<juce::PixelRGB*>(to.getPixelPointer(area.getX(), y)), source, area.getWidth());
@@ -99,7 +99,7 @@ void copyPixels(const juce::Image& from, juce::Image& to, juce::Rectangle<int> a
     area = area.getIntersection(from.getBounds()).getIntersection(to.getBounds());
     const juce::Image::BitmapData source(from, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData dest(to, juce::Image::BitmapData::writeOnly);
-    if (area.isEmpty() || source.pixelFormat != dest.pixelFormat)
+    if (area.isEmpty() || source.pixelStride != dest.pixelStride)
         return;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         std::memcpy(dest.getPixelPointer(area.getX(), y), source.getPixelPointer(area.getX(), y),

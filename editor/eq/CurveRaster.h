@@ -33,7 +33,9 @@ namespace curveraster
 {
 // Where drawing goes: an image, the scale from the graph's coordinates to its
 // pixels, the device position of the image's top-left pixel, and the image's
-// pixels that may change.
+// pixels that may change. Pixels of four bytes (ARGB, or RGB kept in four
+// bytes as a frame image's) are blended as ARGB ones, whose colour bytes
+// come out as an RGB pixel's would.
 struct Target
 {
     juce::Image image;
@@ -46,7 +48,8 @@ struct Target
 // the target, as drawing it at opacity 1 with the framework does.
 void pasteImage(const Target& target, const juce::Image& image, juce::Point<int> devicePosition);
 
-// Copies an area between two images of the same format.
+// Copies an area between two images whose pixels take the same bytes (an
+// opaque ARGB image into a frame image, say).
 void copyPixels(const juce::Image& from, juce::Image& to, juce::Rectangle<int> area);
 
 // One stroke of a curve, in the graph's coordinates.

@@ -353,10 +353,10 @@ void blendRegion(const Target& target, const Samples& samples, std::vector<int>&
 {
     const juce::Image::BitmapData pixels(target.image, juce::Image::BitmapData::readWrite);
     const auto clip = target.clip.getIntersection(target.image.getBounds());
-    if (pixels.pixelFormat == juce::Image::RGB)
-        blendRegion<juce::PixelRGB>(pixels, clip, samples, fullFrom, fullTo, colourOfRow);
-    else if (pixels.pixelFormat == juce::Image::ARGB)
+    if (pixels.pixelStride == 4)
         blendRegion<juce::PixelARGB>(pixels, clip, samples, fullFrom, fullTo, colourOfRow);
+    else if (pixels.pixelFormat == juce::Image::RGB)
+        blendRegion<juce::PixelRGB>(pixels, clip, samples, fullFrom, fullTo, colourOfRow);
 }
 
 // A row of premultiplied pixels blended over the destination, as

@@ -1,5 +1,7 @@
 #include "editor/eq/EqGraph.h"
 
+#include "editor/eq/FrameImage.h"
+
 #include "parameters/ChoiceLists.h"
 #include "parameters/ParamIds.h"
 #include "processor/ResonidaProcessor.h"
@@ -350,7 +352,7 @@ void EqGraph::paint(juce::Graphics& g)
     // clip's part of the background is copied into it and the rest drawn
     // over that, then it goes to the screen in one piece.
     if (frame.getBounds() != backgroundLayer.getBounds())
-        frame = juce::Image(juce::Image::ARGB, backgroundLayer.getWidth(), backgroundLayer.getHeight(), false);
+        frame = makeFrameImage(backgroundLayer.getWidth(), backgroundLayer.getHeight());
     const auto clip = (g.getClipBounds().toFloat() * pixelScale).getSmallestIntegerContainer().getIntersection(frame.getBounds());
     if (clip.isEmpty())
         return;
