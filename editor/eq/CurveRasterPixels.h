@@ -205,6 +205,35 @@ juce::Range<int> blendColumnEdges(const juce::Image::BitmapData& pixels, juce::R
     return { firstFull, endFull };
 }
 
+// A column whose region lies within one pixel row (a curve's flat stretch
+// close to its base): that pixel's share is the region's mean height across
+// the column, its samples joined by straight pieces. Returns false, leaving
+// the column to the general walk, when the region is not all in one row.
+template <typename PixelType, typename ColourOfRow>
+bool blendWithinOneRow(const juce::Image::BitmapData& pixels, juce::Rectangle<int> clip, int column,
+                       const float* tops, const float* bottoms, ColourOfRow& colourOfRow)
+{
+    if (!(bottoms[0] - tops[0] < 1.0f)) // a stroke's column, the usual case there
+        return false;
+    float highest = tops[0], lowest = bottoms[0], height = 0.0f;
+    bool covered = true;
+    for (int s = 0; s <= samplesPerPixel; ++s)
+    {
+        highest = std::min(highest, tops[s]);
+        lowest = std::max(lowest, bottoms[s]);
+        covered = covered && tops[s] <= bottoms[s];
+        height += (s == 0 || s == samplesPerPixel ? 0.5f : 1.0f) * (bottoms[s] - tops[s]);
+    }
+    const float row = std::floor(highest);
+    if (!covered || lowest > row + 1.0f)
+        return false;
+    const int y = (int) row;
+    if (y >= clip.getY() && y < clip.getBottom())
+        blendShare(reinterpret_cast<PixelType*>(pixels.getPixelPointer(column, y)), colourOfRow(y),
+                   height * sampleStep);
+    return true;
+}
+
 // A column where two intervals share rows: each pixel takes the sum of the
 // two shares, as the framework's renderer adds up overlapping outlines (so
 // where two edges coincide, their half-covered pixels come out covered).
@@ -316,6 +345,8 @@ void blendRegion(const juce::Image::BitmapData& pixels, juce::Rectangle<int> cli
         constexpr int n = samplesPerPixel + 1;
         float t[n], b[n], t2[n], b2[n];
         const int found = samples.intervals(firstColumn + i, t, b, t2, b2);
+        if (found == 1 && blendWithinOneRow<PixelType>(pixels, clip, firstColumn + i, t, b, colourOfRow))
+            continue;
         ColumnInterval first, second;
         if (found == 0 || !first.set(t, b))
             continue;
