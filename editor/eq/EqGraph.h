@@ -296,7 +296,8 @@ private:
     // The band curves and the composite as one image while none of them changes.
     EqGraphLayer curveStack;
     std::vector<std::uint32_t> curveSignature, lastCurveSignature;
-    std::array<EqGraphLayer, 24> orbLayers; // by entry of scene.nodes
+    std::array<EqGraphLayer, 24> orbLayers;  // by entry of scene.nodes
+    std::array<EqGraphLayer, 24> stemLayers; // a dynamic node's stem and rings, by entry of scene.nodes
     juce::Path newFill, newOutline, newLive, newBase;
     // Reused by every response rebuild.
     std::vector<ActiveBand> activeBands;

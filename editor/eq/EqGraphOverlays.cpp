@@ -200,13 +200,24 @@ void EqGraph::drawNodes(juce::Graphics& g, const curveraster::Target& target)
 
         if (node.dynamic)
         {
-            glass::drawGlow(g, node.stem, nc, 1.5f, 0.7f);
-            g.setColour(nc.withAlpha((juce::uint8) 0x99));
-            g.strokePath(node.stem, juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-            g.fillEllipse(node.centre.x - 3.0f, node.yEnd - 3.0f, 6.0f, 6.0f);
-            g.setColour(nc.brighter(0.3f));
-            g.drawEllipse(node.centre.x - 5.0f, node.yLive - 5.0f, 10.0f, 10.0f, 1.6f);
-            g.drawEllipse(area.expanded(4.5f), 1.0f);
+            // The stem moves only while the band's level does, so it is copied while it rests.
+            // Room for the glow's round ends, the live ring and the ring round the orb.
+            const auto stemArea = juce::Rectangle<float>(node.centre, { node.centre.x, node.yEnd })
+                                      .getUnion({ node.centre.x, node.yLive, 0.0f, 0.0f })
+                                      .expanded(8.0f)
+                                      .getUnion(area.expanded(6.0f));
+            const auto stemKey = EqGraphLayer::makeKey(b, node.centre.x, node.centre.y, node.yEnd, node.yLive, size,
+                                                       nc.getARGB());
+            stemLayers[(size_t) i].drawPixels(g, target, stemArea, stemKey, [&](juce::Graphics& layer, const curveraster::Target&) {
+                glass::drawGlow(layer, node.stem, nc, 1.5f, 0.7f);
+                layer.setColour(nc.withAlpha((juce::uint8) 0x99));
+                layer.strokePath(node.stem,
+                                 juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                layer.fillEllipse(node.centre.x - 3.0f, node.yEnd - 3.0f, 6.0f, 6.0f);
+                layer.setColour(nc.brighter(0.3f));
+                layer.drawEllipse(node.centre.x - 5.0f, node.yLive - 5.0f, 10.0f, 10.0f, 1.6f);
+                layer.drawEllipse(area.expanded(4.5f), 1.0f);
+            });
         }
 
         if (node.echo)
