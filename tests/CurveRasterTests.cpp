@@ -296,6 +296,38 @@ TEST(CurveRaster, GradientFillsMatchTheFramework)
             }
 }
 
+// A body and its sheen filled in one pass give exactly the pixels of filling
+// them one after the other, the sheen over its rows only; with a gradient
+// the rasteriser leaves to the framework too.
+TEST(CurveRaster, AFillWithAnOverlayIsTheTwoFillsInOnePass)
+{
+    const juce::ColourGradient flat(juce::Colour(0x40ffffffu), 0.0f, 50.0f, juce::Colour(0x00ffffffu), 0.0f, 50.0f, false);
+    for (const auto& s : settings)
+        for (const auto& c : curves())
+            for (const float base : { 80.0f, (float) height })
+                for (const bool flatOverlay : { false, true })
+                {
+                    const auto path = closedPath(c, base);
+                    const juce::ColourGradient body(juce::Colour(0x9e3aa0ffu), 0.0f, 30.0f, juce::Colour(0x0a3aa0ffu),
+                                                    0.0f, base, false);
+                    const auto sheen = flatOverlay ? flat
+                                                   : juce::ColourGradient(juce::Colour(0x29ffffffu), 0.0f, 30.0f,
+                                                                          juce::Colour(0x00ffffffu), 0.0f, 60.0f, false);
+                    const juce::Range<int> rows(juce::roundToInt(28.0f * s.scale), juce::roundToInt(62.0f * s.scale));
+
+                    auto twice = blankFor(s);
+                    auto once = blankFor(s);
+                    curveraster::Rasteriser raster;
+                    raster.fillToBase({ twice, s.scale, s.origin, twice.getBounds() }, path, body);
+                    raster.fillToBase({ twice, s.scale, s.origin, twice.getBounds() }, path, sheen, rows);
+                    raster.fillToBase({ once, s.scale, s.origin, once.getBounds() }, path, body, sheen, rows);
+
+                    SCOPED_TRACE(describe(flatOverlay ? "flat overlay" : "overlay", c, s));
+                    const std::vector<bool> everywhere((size_t) (once.getWidth() * once.getHeight()), true);
+                    EXPECT_EQ(compare(once, twice, everywhere).largestElsewhere, 0);
+                }
+}
+
 // A fill's outline stroked all round: the curve, both sides and the base,
 // with the base on the bottom edge too, where a quiet spectrum lies along it
 // (there the framework adds up the two coinciding half-covered rows, and so

@@ -416,7 +416,16 @@ void Rasteriser::stroke(const Target& target, const juce::Path& path, const Stro
     }
 }
 
-void Rasteriser::readRowColours(const Target& target, const juce::ColourGradient& gradient, juce::Rectangle<int> clip)
+bool Rasteriser::readsByRow(const juce::ColourGradient& gradient)
+{
+    // A gradient of no length (a flat shape's) has no row colours to read:
+    // the framework draws that one, as it does any other path.
+    return std::abs(gradient.point1.x - gradient.point2.x) < 0.001f && !gradient.isRadial
+           && gradient.point1.y != gradient.point2.y;
+}
+
+void Rasteriser::readRowColours(const Target& target, const juce::ColourGradient& gradient, juce::Rectangle<int> clip,
+                                std::vector<juce::PixelARGB>& colours)
 {
     // Read as the framework's renderer reads it: the gradient's points half a
     // pixel up and left, one lookup entry per row.
@@ -427,42 +436,21 @@ void Rasteriser::readRowColours(const Target& target, const juce::ColourGradient
     const int numEntries = device.createLookupTable(juce::AffineTransform(), lookup) - 1;
     const int scale = juce::roundToInt((double) ((juce::int64) numEntries << 12) / (double) (device.point2.y - device.point1.y));
     const int start = juce::roundToInt(device.point1.y * (float) scale);
-    rowColours.resize((size_t) clip.getHeight());
+    colours.resize((size_t) clip.getHeight());
     for (int y = clip.getY(); y < clip.getBottom(); ++y)
-        rowColours[(size_t) (y - clip.getY())] = lookup[juce::jlimit(0, numEntries, (y * scale - start) >> 12)];
+        colours[(size_t) (y - clip.getY())] = lookup[juce::jlimit(0, numEntries, (y * scale - start) >> 12)];
 }
 
-void Rasteriser::fillToBase(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
-                            juce::Range<int> rows)
+bool Rasteriser::sampleToBase(const Target& target, const juce::Path& path, juce::Rectangle<int> clip, size_t& n)
 {
-    if (target.image.isNull() || target.clip.isEmpty() || path.isEmpty())
-        return;
-    auto clip = target.clip.getIntersection(target.image.getBounds());
-    if (!rows.isEmpty())
-        clip = clip.withTop(std::max(clip.getY(), rows.getStart())).withBottom(std::min(clip.getBottom(), rows.getEnd()));
-    if (clip.isEmpty())
-        return;
-
-    // A gradient of no length (a flat shape's) has no row colours to read:
-    // the framework draws that one, as it does any other path.
-    const bool vertical = std::abs(gradient.point1.x - gradient.point2.x) < 0.001f && !gradient.isRadial
-                          && gradient.point1.y != gradient.point2.y;
-    if (!vertical || !readRuns(target, path, 0.0f) || runs.size() != 1 || !runs.front().closedToBase)
-    {
-        drawWithFramework(target, clip, [&](juce::Graphics& g) {
-            g.setGradientFill(gradient);
-            g.fillPath(path);
-        });
-        return;
-    }
-
-    readRowColours(target, gradient, clip);
+    if (!readRuns(target, path, 0.0f) || runs.size() != 1 || !runs.front().closedToBase)
+        return false;
 
     // The region's top and bottom at each sample: the curve and the base.
     const auto& run = runs.front();
     const auto* p = points.data() + run.first;
     const int count = run.last - run.first + 1;
-    const auto n = startSamples(p[0].x - sampleStep, p[count - 1].x + sampleStep, clip);
+    n = startSamples(p[0].x - sampleStep, p[count - 1].x + sampleStep, clip);
     int segment = 0;
     for (size_t i = 0; i < n; ++i)
     {
@@ -478,11 +466,67 @@ void Rasteriser::fillToBase(const Target& target, const juce::Path& path, const 
         top[i] = std::min(y, run.base);
         bottom[i] = std::max(y, run.base);
     }
+    return true;
+}
 
+void Rasteriser::fillToBase(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
+                            juce::Range<int> rows)
+{
+    if (target.image.isNull() || target.clip.isEmpty() || path.isEmpty())
+        return;
+    auto clip = target.clip.getIntersection(target.image.getBounds());
+    if (!rows.isEmpty())
+        clip = clip.withTop(std::max(clip.getY(), rows.getStart())).withBottom(std::min(clip.getBottom(), rows.getEnd()));
+    if (clip.isEmpty())
+        return;
+
+    size_t n = 0;
+    if (!readsByRow(gradient) || !sampleToBase(target, path, clip, n))
+    {
+        drawWithFramework(target, clip, [&](juce::Graphics& g) {
+            g.setGradientFill(gradient);
+            g.fillPath(path);
+        });
+        return;
+    }
+
+    readRowColours(target, gradient, clip, rowColours);
     const int firstRow = clip.getY();
     auto colourOfRow = [this, firstRow](int y) { return rowColours[(size_t) (y - firstRow)]; };
     blendRegion(Target { target.image, target.scale, target.origin, clip },
                 SampleArrays { firstSample, top.data(), bottom.data(), (int) n }, fullFrom, fullTo, colourOfRow);
+}
+
+void Rasteriser::fillToBase(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
+                            const juce::ColourGradient& overlay, juce::Range<int> overlayRows)
+{
+    if (target.image.isNull() || target.clip.isEmpty() || path.isEmpty())
+        return;
+    const auto clip = target.clip.getIntersection(target.image.getBounds());
+    size_t n = 0;
+    if (clip.isEmpty() || !readsByRow(gradient) || !readsByRow(overlay) || !sampleToBase(target, path, clip, n))
+    {
+        fillToBase(target, path, gradient);
+        if (!overlayRows.isEmpty())
+            fillToBase(target, path, overlay, overlayRows);
+        return;
+    }
+
+    // Outside its rows the overlay is left out, which a transparent colour
+    // does: blending one leaves a pixel as it was.
+    readRowColours(target, gradient, clip, rowColours);
+    readRowColours(target, overlay, clip, overlayColours);
+    for (int y = clip.getY(); y < clip.getBottom(); ++y)
+        if (!overlayRows.contains(y))
+            overlayColours[(size_t) (y - clip.getY())] = juce::PixelARGB(0, 0, 0, 0);
+
+    const int firstRow = clip.getY();
+    auto coloursOfRow = [this, firstRow](int y) {
+        const auto row = (size_t) (y - firstRow);
+        return pixels::ColourPair { rowColours[row], overlayColours[row] };
+    };
+    blendRegion(target, SampleArrays { firstSample, top.data(), bottom.data(), (int) n }, fullFrom, fullTo,
+                coloursOfRow);
 }
 
 } // namespace curveraster

@@ -76,6 +76,11 @@ public:
     void fillToBase(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
                     juce::Range<int> rows = {});
 
+    // The same region filled with `gradient`, then with `overlay` over device
+    // rows overlayRows only, in one pass: the pixels of the two fills above.
+    void fillToBase(const Target& target, const juce::Path& path, const juce::ColourGradient& gradient,
+                    const juce::ColourGradient& overlay, juce::Range<int> overlayRows);
+
     // Strokes every sub-path of the path, each stroke over the last as
     // separate strokePath calls would, shifted down by shiftY. A sub-path of
     // the fill form above (closed down to a base line) is stroked all round.
@@ -91,8 +96,13 @@ private:
         float base = 0.0f;
     };
 
-    void readRowColours(const Target& target, const juce::ColourGradient& gradient, juce::Rectangle<int> clip);
+    static bool readsByRow(const juce::ColourGradient& gradient); // vertical, with a length
+    void readRowColours(const Target& target, const juce::ColourGradient& gradient, juce::Rectangle<int> clip,
+                        std::vector<juce::PixelARGB>& colours);
     bool readRuns(const Target& target, const juce::Path& path, float shiftY);
+    // Samples the region between a fill-form path's curve and its base into
+    // top and bottom, setting n; false when the path is not of that form.
+    bool sampleToBase(const Target& target, const juce::Path& path, juce::Rectangle<int> clip, size_t& n);
     // Clears top and bottom for samples over [fromX, toX] within the clip's
     // columns; sets firstSample and returns how many there are.
     size_t startSamples(float fromX, float toX, juce::Rectangle<int> clip);
@@ -109,7 +119,7 @@ private:
     int firstSample = 0;
     std::vector<float> top, bottom, baseTop, baseBottom;
     std::vector<int> fullFrom, fullTo; // by pixel column: the rows the region covers whole
-    std::vector<juce::PixelARGB> rowColours;
+    std::vector<juce::PixelARGB> rowColours, overlayColours;
     juce::HeapBlock<juce::PixelARGB> lookup;
 };
 

@@ -179,6 +179,20 @@ inline void blendShare(PixelType* pixel, juce::PixelARGB colour, float share) no
         pixel->blend(colour, (juce::uint32) level);
 }
 
+// Two colours blended one after the other, as two fills of one region
+// would blend them (a body and its sheen).
+struct ColourPair
+{
+    juce::PixelARGB first, second;
+};
+
+template <typename PixelType>
+inline void blendShare(PixelType* pixel, ColourPair colours, float share) noexcept
+{
+    blendShare(pixel, colours.first, share);
+    blendShare(pixel, colours.second, share);
+}
+
 // One pixel column of the region: blends the rows it covers in part and
 // returns the rows it covers whole, [firstFull, endFull), for the caller to
 // blend along the rows.
@@ -293,6 +307,15 @@ inline void blendCoveredRow(PixelType* row, const int* fullFrom, const int* full
     for (; i < count; ++i)
         if (fullFrom[i] <= y && y < fullTo[i])
             row[i].blend(colour);
+}
+
+template <typename PixelType>
+inline void blendCoveredRow(PixelType* row, const int* fullFrom, const int* fullTo, int count, int y,
+                            ColourPair colours) noexcept
+{
+    blendCoveredRow(row, fullFrom, fullTo, count, y, colours.first);
+    if (colours.second.getNativeARGB() != 0) // a transparent colour leaves the pixels as they are
+        blendCoveredRow(row, fullFrom, fullTo, count, y, colours.second);
 }
 
 // Where a region's samples come from: the Rasteriser's arrays, sample i at
