@@ -383,7 +383,9 @@ void blendRegion(const juce::Image::BitmapData& pixels, juce::Rectangle<int> cli
         fullTo[(size_t) i] = full.getEnd();
     }
 
-    constexpr int blockWidth = 64;
+    // Narrow blocks: a steep curve's covered rows move down fast along the
+    // row, and a block walks every row any of its columns covers.
+    constexpr int blockWidth = 16;
     for (int block = 0; block < count; block += blockWidth)
     {
         const int width = std::min(blockWidth, count - block);
