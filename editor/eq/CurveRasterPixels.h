@@ -65,14 +65,15 @@ struct ColumnEdge
 
     float reach(float y) const noexcept
     {
+        // Both sides worked out and one picked, without a branch: along a
+        // noisy curve which side applies changes from row to row.
         float sum = 0.0f;
         for (int i = 0; i < pieces; ++i)
         {
             const auto& piece = piecesOf[i];
-            if (y <= piece.lo)
-                sum += piece.mid - y * piece.weight;
-            else if (y < piece.hi)
-                sum += (piece.hi - y) * (piece.hi - y) * piece.curve;
+            const float line = piece.mid - y * piece.weight;
+            const float parabola = (piece.hi - y) * (piece.hi - y) * piece.curve;
+            sum += y <= piece.lo ? line : y < piece.hi ? parabola : 0.0f;
         }
         return sum;
     }
@@ -169,14 +170,13 @@ struct ColumnInterval
     };
 };
 
+// Blending at level 256 is blending whole and at level 0 leaves the pixel as
+// it was, so every share takes the same steps, without a branch.
 template <typename PixelType>
 inline void blendShare(PixelType* pixel, juce::PixelARGB colour, float share) noexcept
 {
     const int level = levelOf(share);
-    if (level >= 255)
-        pixel->blend(colour);
-    else if (level > 0)
-        pixel->blend(colour, (juce::uint32) level);
+    pixel->blend(colour, (juce::uint32) (level >= 255 ? 256 : std::max(level, 0)));
 }
 
 // Two colours blended one after the other, as two fills of one region
