@@ -1,5 +1,6 @@
 #include "editor/eq/FrameImage.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -11,7 +12,7 @@ public:
         : juce::ImagePixelData(juce::Image::RGB, w, h), lineStride(4 * std::max(1, w))
     {
         pixels.allocate((size_t) lineStride * (size_t) std::max(1, h), false);
-        std::memset(pixels.get(), 0xff, (size_t) lineStride * (size_t) std::max(1, h)); // opaque white
+        std::memset(pixels.get(), 0xff, (size_t) lineStride * (size_t) std::max(1, h)); // opaque white, alpha byte set
     }
 
     std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
@@ -35,9 +36,10 @@ public:
 
     juce::ImagePixelData::Ptr clone() override
     {
-        auto copy = new FourByteRgbPixels(width, height);
+        auto* copy = new FourByteRgbPixels(width, height);
+        const juce::ImagePixelData::Ptr owner(copy);
         std::memcpy(copy->pixels.get(), pixels.get(), (size_t) lineStride * (size_t) std::max(1, height));
-        return *copy;
+        return owner;
     }
 
     std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
