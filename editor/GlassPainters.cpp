@@ -16,6 +16,17 @@ juce::PathStrokeType roundStroke(float thickness)
     return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
 }
 
+// Each stroke over the last, round-jointed with round ends.
+template <size_t N>
+void strokeRound(juce::Graphics& g, const juce::Path& path, const std::array<StrokeStyle, N>& strokes)
+{
+    for (const auto& stroke : strokes)
+    {
+        g.setColour(stroke.colour);
+        g.strokePath(path, roundStroke(stroke.width));
+    }
+}
+
 // One pass of the drop shadow's three-tap blur down every column at once:
 // each value becomes the rounded mean of itself and its two neighbours as
 // they were before the pass (the first and last of a column have one
@@ -156,7 +167,9 @@ GlassShapeStyle glassShapeStyle(juce::Rectangle<float> fillBounds, juce::Colour 
     style.body = verticalGradient(colour.withAlpha(0.62f * intensity), farY, colour.withAlpha(0.04f * intensity), baseY);
     style.sheen = verticalGradient(juce::Colours::white.withAlpha(0.16f * intensity), farY,
                                    juce::Colours::white.withAlpha(0.0f), sheenEnd);
-    style.sheenRows = { std::min(farY, sheenEnd), std::max(farY, sheenEnd) };
+    // A row either side too, so that filling only these rows (the sheen is
+    // transparent past them) gives exactly what filling the whole shape does.
+    style.sheenRows = { std::floor(std::min(farY, sheenEnd)) - 1.0f, std::ceil(std::max(farY, sheenEnd)) + 2.0f };
     style.glow = glowStrokes(colour, 1.6f, intensity);
     style.rim = { 1.6f, colour.brighter(0.25f).withAlpha(intensity) };
     style.lift = { 0.7f, juce::Colours::white.withAlpha(0.45f * intensity) };
@@ -179,11 +192,11 @@ void fillGlassShape(juce::Graphics& g, const juce::Path& fillPath, const juce::P
 
     // Past its end the sheen's gradient is fully transparent, and blending a
     // transparent colour leaves a pixel as it was: only the rows it lights
-    // (and a row either side) are filled. The clip keeps its full width, so
-    // those rows come out exactly as filling the whole shape gives them.
+    // are filled. The clip keeps its full width, so those rows come out
+    // exactly as filling the whole shape gives them.
     const auto clip = g.getClipBounds();
-    const int firstRow = std::max(clip.getY(), (int) std::floor(style.sheenRows.getStart()) - 1);
-    const int endRow = std::min(clip.getBottom(), (int) std::ceil(style.sheenRows.getEnd()) + 2);
+    const int firstRow = std::max(clip.getY(), (int) style.sheenRows.getStart());
+    const int endRow = std::min(clip.getBottom(), (int) style.sheenRows.getEnd());
     if (endRow > firstRow)
     {
         juce::Graphics::ScopedSaveState state(g);
@@ -192,14 +205,8 @@ void fillGlassShape(juce::Graphics& g, const juce::Path& fillPath, const juce::P
         g.fillPath(fillPath);
     }
 
-    for (const auto& stroke : style.glow)
-    {
-        g.setColour(stroke.colour);
-        g.strokePath(outlinePath, roundStroke(stroke.width));
-    }
-
-    g.setColour(style.rim.colour);
-    g.strokePath(outlinePath, roundStroke(style.rim.width));
+    strokeRound(g, outlinePath, style.glow);
+    strokeRound(g, outlinePath, std::array<StrokeStyle, 1> { style.rim });
 
     g.setColour(style.lift.colour);
     g.strokePath(outlinePath,
@@ -209,11 +216,7 @@ void fillGlassShape(juce::Graphics& g, const juce::Path& fillPath, const juce::P
 
 void drawGlow(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width, float intensity)
 {
-    for (const auto& stroke : glowStrokes(colour, width, intensity))
-    {
-        g.setColour(stroke.colour);
-        g.strokePath(path, roundStroke(stroke.width));
-    }
+    strokeRound(g, path, glowStrokes(colour, width, intensity));
 }
 
 void drawOrb(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, bool selected, bool dimmed)

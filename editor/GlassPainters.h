@@ -45,8 +45,8 @@ struct StrokeStyle
 };
 
 // What fillGlassShape draws, in its order: the body's gradient, the sheen
-// (transparent outside sheenRows), the glow's three strokes, the rim and the
-// thin lift one unit above the rim.
+// (transparent outside sheenRows, whole rows in the shape's coordinates), the
+// glow's three strokes, the rim and the thin lift one unit above the rim.
 struct GlassShapeStyle
 {
     juce::ColourGradient body;

@@ -84,14 +84,13 @@ void pasteImage(const Target& target, const juce::Image& image, juce::Point<int>
     const juce::Image::BitmapData to(target.image, juce::Image::BitmapData::readWrite);
     if (from.pixelFormat != juce::Image::ARGB)
         return;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-    {
-        const auto* source = reinterpret_cast<const juce::PixelARGB*>(from.getPixelPointer(area.getX() - at.x, y - at.y));
-        if (to.pixelStride == 4)
-            blendRow(reinterpret_cast<juce::PixelARGB*>(to.getPixelPointer(area.getX(), y)), source, area.getWidth());
-        else if (to.pixelFormat == juce::Image::RGB)
-            blendRow(reinterpret_cast<juce::PixelRGB*>(to.getPixelPointer(area.getX(), y)), source, area.getWidth());
-    }
+    withPixelType(to, [&](auto pixel) {
+        using PixelType = decltype(pixel);
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            blendRow(reinterpret_cast<PixelType*>(to.getPixelPointer(area.getX(), y)),
+                     reinterpret_cast<const juce::PixelARGB*>(from.getPixelPointer(area.getX() - at.x, y - at.y)),
+                     area.getWidth());
+    });
 }
 
 void copyPixels(const juce::Image& from, juce::Image& to, juce::Rectangle<int> area)

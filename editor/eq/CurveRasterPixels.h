@@ -403,16 +403,27 @@ void blendRegion(const juce::Image::BitmapData& pixels, juce::Rectangle<int> cli
     }
 }
 
+// Calls blend with a pixel of the type the target's pixels are blended as:
+// four bytes (ARGB, or RGB kept in four bytes) as PixelARGB, three-byte RGB
+// as PixelRGB. Other formats are left alone.
+template <typename Blend>
+void withPixelType(const juce::Image::BitmapData& pixels, Blend&& blend)
+{
+    if (pixels.pixelStride == 4)
+        blend(juce::PixelARGB {});
+    else if (pixels.pixelFormat == juce::Image::RGB)
+        blend(juce::PixelRGB {});
+}
+
 template <typename Samples, typename ColourOfRow>
 void blendRegion(const Target& target, const Samples& samples, std::vector<int>& fullFrom, std::vector<int>& fullTo,
                  ColourOfRow&& colourOfRow)
 {
     const juce::Image::BitmapData pixels(target.image, juce::Image::BitmapData::readWrite);
     const auto clip = target.clip.getIntersection(target.image.getBounds());
-    if (pixels.pixelStride == 4)
-        blendRegion<juce::PixelARGB>(pixels, clip, samples, fullFrom, fullTo, colourOfRow);
-    else if (pixels.pixelFormat == juce::Image::RGB)
-        blendRegion<juce::PixelRGB>(pixels, clip, samples, fullFrom, fullTo, colourOfRow);
+    withPixelType(pixels, [&](auto pixel) {
+        blendRegion<decltype(pixel)>(pixels, clip, samples, fullFrom, fullTo, colourOfRow);
+    });
 }
 
 // A row of premultiplied pixels blended over the destination, as

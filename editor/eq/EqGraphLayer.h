@@ -185,20 +185,7 @@ private:
     {
         if (device.isEmpty())
             return;
-
-        if (!valid)
-        {
-            const bool opaque = kind != Kind::translucent;
-            juce::Image image(opaque ? juce::Image::RGB : juce::Image::ARGB, device.getWidth(), device.getHeight(),
-                              true);
-            render(image, device, scale);
-            tiles.clear();
-            if (opaque)
-                tiles.push_back({ image, {} });
-            else
-                keepVisibleStrips(image);
-            valid = true;
-        }
+        makeTiles(device, scale, render);
 
         g.setOpacity(1.0f); // images are drawn at the opacity of the current colour
         for (const auto& tile : tiles)
@@ -221,15 +208,27 @@ private:
         jassert(kind == Kind::translucent); // pasting blends, so only translucent pieces go this way
         if (device.isEmpty())
             return;
-        if (!valid)
-        {
-            juce::Image image(juce::Image::ARGB, device.getWidth(), device.getHeight(), true);
-            render(image, device, scale);
-            keepVisibleStrips(image);
-            valid = true;
-        }
+        makeTiles(device, scale, render);
         for (const auto& tile : tiles)
             pasteImage(target, tile.image, device.getPosition() + tile.offset);
+    }
+
+    // Draws the piece into a fresh image and keeps it as tiles, unless the
+    // layer still holds it.
+    template <typename Render>
+    void makeTiles(juce::Rectangle<int> device, float scale, Render& render)
+    {
+        if (valid)
+            return;
+        const bool opaque = kind != Kind::translucent;
+        juce::Image image(opaque ? juce::Image::RGB : juce::Image::ARGB, device.getWidth(), device.getHeight(), true);
+        render(image, device, scale);
+        tiles.clear();
+        if (opaque)
+            tiles.push_back({ image, {} });
+        else
+            keepVisibleStrips(image);
+        valid = true;
     }
 
     // A curve's layer is mostly transparent (a bell spans the whole width but

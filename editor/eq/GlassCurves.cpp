@@ -15,9 +15,9 @@ void fillGlassShape(curveraster::Rasteriser& raster, const curveraster::Target& 
 {
     const auto style = glass::glassShapeStyle(fillPath.getBounds(), colour, baseY, intensity);
 
-    // The sheen is transparent outside its rows (and a row either side), so only they are filled.
-    const int firstRow = (int) std::floor((std::floor(style.sheenRows.getStart()) - 1.0f) * target.scale) - target.origin.y;
-    const int endRow = (int) std::ceil((std::ceil(style.sheenRows.getEnd()) + 2.0f) * target.scale) - target.origin.y;
+    // The sheen is transparent outside its rows, so only they are filled.
+    const int firstRow = (int) std::floor(style.sheenRows.getStart() * target.scale) - target.origin.y;
+    const int endRow = (int) std::ceil(style.sheenRows.getEnd() * target.scale) - target.origin.y;
     raster.fillToBase(target, fillPath, style.body, style.sheen, { firstRow, std::max(firstRow, endRow) });
 
     const std::array<curveraster::Stroke, 4> rim { strokeOf(style.glow[0]), strokeOf(style.glow[1]),
