@@ -86,6 +86,10 @@ target_compile_definitions(Resonida
         JUCE_REPORT_APP_USAGE=0
         JucePlugin_LV2URI="${RESONIDA_LV2_URI}")
 
+if(RESONIDA_PORTABLE_ONLY)
+    target_compile_definitions(Resonida PUBLIC RESONIDA_PORTABLE_ONLY=1)
+endif()
+
 target_link_libraries(Resonida
     PRIVATE
         juce::juce_audio_utils

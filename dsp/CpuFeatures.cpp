@@ -1,8 +1,10 @@
 #include "dsp/CpuFeatures.h"
 
+#include "dsp/InstructionSets.h"
+
 namespace rd
 {
-#if defined(__x86_64__) || defined(__i386__)
+#if RD_HAS_X86_DISPATCH
 // The feature model is filled in by a constructor of the runtime library; the
 // explicit call makes it safe from other constructors too.
 bool cpuHasAvx() noexcept

@@ -1,6 +1,7 @@
 #include "dsp/EqKernels.h"
 
 #include "dsp/CpuFeatures.h"
+#include "dsp/InstructionSets.h"
 
 namespace rd::eqkernel
 {
@@ -104,7 +105,7 @@ double runPortable(SectionLanes* const* sections, int numSections, Lanes* work, 
     return runAll(sections, numSections, work, m);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if RD_HAS_X86_DISPATCH
 // The same loop compiled for AVX2 with fused multiply-add: three-operand
 // instructions and fused products halve the instruction count per section.
 __attribute__((target("avx2,fma"))) double runFused(SectionLanes* const* sections, int numSections, Lanes* work,

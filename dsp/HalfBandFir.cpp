@@ -1,6 +1,7 @@
 #include "dsp/HalfBandFir.h"
 
 #include "dsp/CpuFeatures.h"
+#include "dsp/InstructionSets.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -60,7 +61,7 @@ namespace
     }
 
     // No fused multiply-add here: it would round differently from the framework.
-#if defined(__x86_64__) || defined(__i386__)
+#if RD_HAS_X86_DISPATCH
     __attribute__((target("avx"))) void convolveWide(const float* fir, int half, const float* history, float* acc,
                                                      int n) noexcept
     {

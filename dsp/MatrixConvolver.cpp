@@ -1,5 +1,6 @@
 #include "dsp/MatrixConvolver.h"
 
+#include "dsp/InstructionSets.h"
 #include "dsp/SpectrumMultiply.h"
 
 #include <juce_core/juce_core.h>
@@ -7,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-#if defined(__SSE2__)
+#if RD_HAS_SSE2
  #include <immintrin.h>
 #endif
 
@@ -57,7 +58,7 @@ void unpack(const float* __restrict z, int size, float* __restrict a, float* __r
 
     const float* const mirror = z + 2 * size; // bin N - k starts at mirror - 2k
     int k = 1;
-#if defined(__SSE2__)
+#if RD_HAS_SSE2
     for (; k + 3 <= size / 2; k += 4)
     {
         const __m128 f0 = _mm_loadu_ps(z + 2 * k), f1 = _mm_loadu_ps(z + 2 * k + 4);
@@ -99,7 +100,7 @@ void pack(const float* __restrict a, const float* __restrict b, int stride, floa
     // The upper half backwards, four bins at a time where SSE is there.
     float* __restrict mirror = z + 2 * size;
     int k = 1;
-#if defined(__SSE2__)
+#if RD_HAS_SSE2
     for (; k + 4 <= size / 2; k += 4)
     {
         const __m128 ar = _mm_loadu_ps(a + k), ai = _mm_loadu_ps(a + stride + k);

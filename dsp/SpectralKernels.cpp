@@ -1,21 +1,19 @@
 #include "dsp/SpectralKernels.h"
 
 #include "dsp/CpuFeatures.h"
+#include "dsp/InstructionSets.h"
 
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if RD_HAS_SSE2
  #include <emmintrin.h>
- #define RD_SPECTRAL_SSE2 1
-#else
- #define RD_SPECTRAL_SSE2 0
 #endif
 
 // The weights (a division and a square root in double per bin) are the
 // costliest loop when band frequencies move; on processors with AVX they run
 // four bins at a time, chosen at run time so the build needs no AVX.
-#if RD_SPECTRAL_SSE2 && (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#if RD_HAS_SSE2 && RD_HAS_X86_DISPATCH && defined(__x86_64__)
  #include <immintrin.h>
  #define RD_SPECTRAL_AVX 1
 #else
@@ -112,7 +110,7 @@ void maxMagnitudes(const float* real, const float* imag, int numBins, float scal
                    float* out) noexcept
 {
     int j = 0;
-#if RD_SPECTRAL_SSE2
+#if RD_HAS_SSE2
     const __m128 scaleV = _mm_set1_ps(scale);
     const __m128 ceilingV = _mm_set1_ps(ceiling);
     for (; j + 4 <= numBins; j += 4)
@@ -149,7 +147,7 @@ void weightMagnitudes(const WeightCoeffs& k, const double* c1, const double* s1,
     if (hasAvx)
         j = weightMagnitudesAvx(k, c1, s1, c2, s2, from, to, floor, w);
 #endif
-#if RD_SPECTRAL_SSE2
+#if RD_HAS_SSE2
     const __m128d b0 = _mm_set1_pd(k.b0), b1 = _mm_set1_pd(k.b1), b2 = _mm_set1_pd(k.b2);
     const __m128d a1 = _mm_set1_pd(k.a1), a2 = _mm_set1_pd(k.a2);
     const __m128d one = _mm_set1_pd(1.0), floorV = _mm_set1_pd(floor);
@@ -182,7 +180,7 @@ void followEnvelopesPlain(const float* det, const float* w, float ka, float kr, 
 void followEnvelopes(const float* det, const float* w, float ka, float kr, int from, int to, float* env) noexcept
 {
     int j = from;
-#if RD_SPECTRAL_SSE2
+#if RD_HAS_SSE2
     const __m128 attack = _mm_set1_ps(ka), release = _mm_set1_ps(kr), zero = _mm_setzero_ps();
     for (; j + 4 <= to; j += 4)
     {

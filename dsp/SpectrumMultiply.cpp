@@ -1,6 +1,7 @@
 #include "dsp/SpectrumMultiply.h"
 
 #include "dsp/CpuFeatures.h"
+#include "dsp/InstructionSets.h"
 
 #include <cstring>
 
@@ -46,7 +47,7 @@ __attribute__((always_inline)) inline void accumulateGroups(float* acc, const fl
     }
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if RD_HAS_X86_DISPATCH
 __attribute__((target("avx2,fma"))) void accumulateFused(float* acc, const float* const* x, const float* const* h,
                                                          int numTerms, int stride) noexcept
 {

@@ -13,6 +13,7 @@ packages=(
     liblilv-dev lv2-dev
     xvfb xauth
     clang libclang-rt-14-dev
+    g++-aarch64-linux-gnu python3
 )
 
 sudo=""

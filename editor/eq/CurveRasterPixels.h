@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/InstructionSets.h"
 #include "editor/eq/CurveRaster.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if RD_HAS_SSE2
  #include <emmintrin.h>
 #endif
 
@@ -273,7 +274,7 @@ inline void blendCoveredRow(PixelType* row, const int* fullFrom, const int* full
                             juce::PixelARGB colour) noexcept
 {
     int i = 0;
-#if defined(__SSE2__) || defined(_M_X64)
+#if RD_HAS_SSE2
     if constexpr (std::is_same_v<PixelType, juce::PixelARGB>)
     {
         // The same integer steps as PixelARGB::blend, four pixels at a time;
@@ -432,7 +433,7 @@ template <typename PixelType>
 void blendRow(PixelType* dest, const juce::PixelARGB* source, int count) noexcept
 {
     int i = 0;
-#if defined(__SSE2__) || defined(_M_X64)
+#if RD_HAS_SSE2
     if constexpr (std::is_same_v<PixelType, juce::PixelARGB>)
     {
         const __m128i mask = _mm_set1_epi32(0x00ff00ff);
