@@ -90,6 +90,12 @@ if(RESONIDA_PORTABLE_ONLY)
     target_compile_definitions(Resonida PUBLIC RESONIDA_PORTABLE_ONLY=1)
 endif()
 
+# The framework turns its checks on with _DEBUG, whatever NDEBUG says; NDEBUG
+# keeps the standard library's own asserts out as in Release.
+if(RESONIDA_FRAMEWORK_CHECKS)
+    target_compile_definitions(Resonida PUBLIC _DEBUG=1)
+endif()
+
 target_link_libraries(Resonida
     PRIVATE
         juce::juce_audio_utils

@@ -31,9 +31,15 @@ struct Mask
     juce::Point<int> origin; // image's top-left relative to the ellipse's first pixel
 };
 
-class MaskCache
+// Kept until the framework shuts down rather than until the library is
+// unloaded, which in a plug-in comes after the framework is gone.
+class MaskCache final : public juce::DeletedAtShutdown
 {
 public:
+    ~MaskCache() override { clearSingletonInstance(); }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(MaskCache)
+
     const Mask& get(const MaskKey& key)
     {
         for (size_t i = 0; i < masks.size(); ++i)
@@ -73,6 +79,8 @@ private:
     static constexpr size_t capacity = 48;
     std::vector<Mask> masks;
 };
+
+JUCE_IMPLEMENT_SINGLETON(MaskCache)
 } // namespace
 
 void drawEllipseShadow(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, int radius,
@@ -82,10 +90,10 @@ void drawEllipseShadow(juce::Graphics& g, juce::Rectangle<float> area, juce::Col
         || !std::isfinite(area.getY()) || !std::isfinite(area.getRight()) || !std::isfinite(area.getBottom()))
         return;
 
-    static MaskCache cache;
     const float left = std::floor(area.getX());
     const float top = std::floor(area.getY());
-    const auto& mask = cache.get({ area.getWidth(), area.getHeight(), area.getX() - left, area.getY() - top, radius });
+    const auto& mask = MaskCache::getInstance()->get(
+        { area.getWidth(), area.getHeight(), area.getX() - left, area.getY() - top, radius });
 
     g.setColour(colour);
     g.drawImageAt(mask.image, (int) left + offset.x + mask.origin.x, (int) top + offset.y + mask.origin.y, true);

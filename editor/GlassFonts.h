@@ -6,7 +6,8 @@
 namespace glass
 {
 // The bold face at the given height in pixels. Both faces are parsed once, on
-// first use, and shared by every font made from them.
+// first use, and shared by every font made from them until the framework
+// shuts down.
 juce::Font boldFont(float height);
 
 // The light face at the given height in pixels.
