@@ -542,8 +542,8 @@ TEST(CurveRaster, AFrameImageReachesTheScreenAsAnOpaqueImage)
             return screen;
         };
         const auto viaArgb = draw(juce::Image(juce::Image::ARGB, w, h, true));
-        const auto viaFrame = draw(makeFrameImage(w, h));
         const std::vector<bool> everywhere((size_t) (w * h), true);
-        EXPECT_EQ(compare(viaFrame, viaArgb, everywhere).largestElsewhere, 0);
+        for (const auto format : { nativeFrameFormat, FrameFormat::argb })
+            EXPECT_EQ(compare(draw(makeFrameImage(w, h, format)), viaArgb, everywhere).largestElsewhere, 0);
     }
 }

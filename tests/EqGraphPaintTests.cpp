@@ -299,6 +299,50 @@ TEST_F(EqGraphPainting, PaintingFromLayersLooksLikePaintingDirectly)
     EXPECT_GT(largestChannelDifference(changed, layered), 40);
 }
 
+// Where the four-byte RGB frame cannot be trusted (macOS) the graph composes
+// its frame in an ordinary ARGB image; both take the same pixel steps and must
+// reach the screen alike, at rest (from the layers) and while bands move
+// (drawn directly), at pixel scales 1 and 2.
+TEST_F(EqGraphPainting, TheArgbFrameLooksLikeTheNativeOne)
+{
+    for (int b = 0; b < 12; ++b)
+    {
+        useBand(b, b % 8, 30.0f * std::pow(500.0f, (float) b / 11.0f), (float) (b % 5) * 3.0f - 6.0f, 1.5f);
+        setBand(b, "dyn", b % 3 == 0 ? 1.0f : 0.0f);
+    }
+    setPlain("analyzer", 1.0f);
+    EqGraph argbGraph { processor };
+    argbGraph.stopTimer();
+    argbGraph.setBounds(graph.getBounds());
+    argbGraph.setVisible(true);
+    argbGraph.setFrameFormat(FrameFormat::argb);
+    for (auto* g : { &graph, &argbGraph })
+    {
+        g->setSelection({ 2, 4 }, 2);
+        g->prepareScene();
+    }
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE(scale);
+        auto paint = [scale](EqGraph& g) {
+            juce::Image screen(juce::Image::ARGB, juce::roundToInt((float) width * scale),
+                               juce::roundToInt((float) height * scale), true);
+            juce::Graphics context(screen);
+            context.addTransform(juce::AffineTransform::scale(scale));
+            g.paintEntireComponent(context, false);
+            return screen;
+        };
+        for (const char* paints : { "drawn directly", "copied from the layers" })
+        {
+            const auto native = paint(graph);
+            const auto argb = paint(argbGraph);
+            EXPECT_TRUE(argb.getPixelAt(10, 10).isOpaque()) << paints;
+            EXPECT_TRUE(imagetest::identical(native, argb)) << paints << ": " << largestChannelDifference(native, argb, true);
+        }
+    }
+}
+
 // The vignette's darkening is kept in an image across range changes: drawn
 // from there onto the grid it must give exactly the pixels of filling its
 // gradient directly, at any pixel scale.

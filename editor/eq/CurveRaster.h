@@ -33,9 +33,9 @@ namespace curveraster
 {
 // Where drawing goes: an image, the scale from the graph's coordinates to its
 // pixels, the device position of the image's top-left pixel, and the image's
-// pixels that may change. Pixels of four bytes (ARGB, or RGB kept in four
-// bytes as a frame image's) are blended as ARGB ones, whose colour bytes
-// come out as an RGB pixel's would.
+// pixels that may change. ARGB and RGB images take the framework's own pixel
+// steps; an RGB image kept in four bytes (a frame image) is blended as ARGB
+// where its colour bytes sit as an ARGB pixel's (see PixelLayout.h).
 struct Target
 {
     juce::Image image;
@@ -49,7 +49,7 @@ struct Target
 void pasteImage(const Target& target, const juce::Image& image, juce::Point<int> devicePosition);
 
 // Copies an area between two images whose pixels take the same bytes (an
-// opaque ARGB image into a frame image, say).
+// opaque ARGB image into a frame image, say); other pairs are left alone.
 void copyPixels(const juce::Image& from, juce::Image& to, juce::Rectangle<int> area);
 
 // One stroke of a curve, in the graph's coordinates.

@@ -2,6 +2,7 @@
 
 #include "dsp/InstructionSets.h"
 #include "editor/eq/CurveRaster.h"
+#include "editor/eq/PixelLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -405,15 +406,19 @@ void blendRegion(const juce::Image::BitmapData& pixels, juce::Rectangle<int> cli
 }
 
 // Calls blend with a pixel of the type the target's pixels are blended as:
-// four bytes (ARGB, or RGB kept in four bytes) as PixelARGB, three-byte RGB
-// as PixelRGB. Other formats are left alone.
+// ARGB as PixelARGB, three-byte RGB as PixelRGB, and RGB kept in four bytes
+// as PixelARGB where its colour bytes sit as an ARGB pixel's. Other layouts
+// are left alone.
 template <typename Blend>
 void withPixelType(const juce::Image::BitmapData& pixels, Blend&& blend)
 {
-    if (pixels.pixelStride == 4)
+    if (pixels.pixelFormat == juce::Image::ARGB && pixels.pixelStride == (int) sizeof(juce::PixelARGB))
         blend(juce::PixelARGB {});
-    else if (pixels.pixelFormat == juce::Image::RGB)
+    else if (pixels.pixelFormat == juce::Image::RGB && pixels.pixelStride == (int) sizeof(juce::PixelRGB))
         blend(juce::PixelRGB {});
+    else if constexpr (pixellayout::rgbBytesAsInArgb)
+        if (pixels.pixelFormat == juce::Image::RGB && pixels.pixelStride == (int) sizeof(juce::PixelARGB))
+            blend(juce::PixelARGB {});
 }
 
 template <typename Samples, typename ColourOfRow>

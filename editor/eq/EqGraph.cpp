@@ -1,7 +1,5 @@
 #include "editor/eq/EqGraph.h"
 
-#include "editor/eq/FrameImage.h"
-
 #include "parameters/ChoiceLists.h"
 #include "parameters/ParamIds.h"
 #include "processor/ResonidaProcessor.h"
@@ -336,6 +334,13 @@ void EqGraph::refreshOverlays()
     repaint();
 }
 
+void EqGraph::setFrameFormat(FrameFormat format)
+{
+    frameFormat = format;
+    frame = {};
+    repaint();
+}
+
 void EqGraph::paint(juce::Graphics& g)
 {
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -352,7 +357,7 @@ void EqGraph::paint(juce::Graphics& g)
     // clip's part of the background is copied into it and the rest drawn
     // over that, then it goes to the screen in one piece.
     if (frame.getBounds() != backgroundLayer.getBounds())
-        frame = makeFrameImage(backgroundLayer.getWidth(), backgroundLayer.getHeight());
+        frame = makeFrameImage(backgroundLayer.getWidth(), backgroundLayer.getHeight(), frameFormat);
     const auto clip = (g.getClipBounds().toFloat() * pixelScale).getSmallestIntegerContainer().getIntersection(frame.getBounds());
     if (clip.isEmpty())
         return;

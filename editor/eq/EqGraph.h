@@ -10,6 +10,7 @@
 #include "editor/eq/EqGraphMapping.h"
 #include "editor/eq/EqGraphPolyline.h"
 #include "editor/eq/EqGraphScene.h"
+#include "editor/eq/FrameImage.h"
 
 #include <array>
 #include <cstdint>
@@ -64,6 +65,10 @@ public:
 
     explicit EqGraph(ResonidaProcessor& processor);
     ~EqGraph() override;
+
+    // The image format the frame is composed in: the platform's own unless
+    // changed (the portable ARGB frame can be checked against it anywhere).
+    void setFrameFormat(FrameFormat format);
 
     //==============================================================================
     // Model (EqGraph.cpp)
@@ -290,6 +295,7 @@ private:
     juce::RectangleList<int> backgroundRangeArea;
     juce::Image vignetteShade; // the vignette's darkening at the layer's size, kept across range changes
     juce::Image frame;         // the background with the curves drawn over it, at the layer's size
+    FrameFormat frameFormat = nativeFrameFormat;
     curveraster::Rasteriser raster;
     std::array<EqGraphLayer, 24> bandLayers; // by entry of scene.bandCurves
     EqGraphLayer compositeLayer;

@@ -5,6 +5,9 @@
 
 namespace
 {
+// Only built where the rasteriser's kernels may treat its pixels as ARGB.
+static_assert(nativeFrameFormat != FrameFormat::fourByteRgb || pixellayout::rgbBytesAsInArgb);
+
 class FourByteRgbPixels : public juce::ImagePixelData
 {
 public:
@@ -50,4 +53,15 @@ private:
 };
 } // namespace
 
-juce::Image makeFrameImage(int width, int height) { return juce::Image(new FourByteRgbPixels(width, height)); }
+juce::Image makeFrameImage(int width, int height, FrameFormat format)
+{
+    if constexpr (pixellayout::rgbBytesAsInArgb)
+        if (format == FrameFormat::fourByteRgb)
+            return juce::Image(new FourByteRgbPixels(width, height));
+
+    // The framework's own ARGB pixels; the software type, so that drawing into
+    // it is the framework's software renderer on every platform.
+    juce::Image image(juce::Image::ARGB, std::max(1, width), std::max(1, height), false, juce::SoftwareImageType());
+    image.clear(image.getBounds(), juce::Colours::white);
+    return image;
+}
