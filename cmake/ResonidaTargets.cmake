@@ -39,6 +39,13 @@ add_custom_command(TARGET Resonida_LV2 POST_BUILD
         "$<TARGET_FILE_DIR:Resonida_LV2>/dsp.ttl"
     VERBATIM)
 
+# With no company email set the framework still writes a mailbox, an empty
+# address that hosts resolve to the description file itself; the project has
+# no public address, so the maintainer goes without one.
+add_custom_command(TARGET Resonida_LV2 POST_BUILD
+    COMMAND sed -i "/foaf:mbox <> ;/d" "$<TARGET_FILE_DIR:Resonida_LV2>/dsp.ttl"
+    VERBATIM)
+
 # Sanitizer builds only run the unit tests; there the format targets stay
 # out of the default build (the LV2 description step would also have to load
 # an instrumented library at build time). The shared code is the same.

@@ -190,6 +190,7 @@ public:
 
     int maxBlock() const { return maxBlockLength; }
     LilvWorld* getWorld() const { return world.get(); }
+    const LilvPlugin* getPlugin() const { return plugin; }
 
     // Sent to the plug-in as a patch:Set at the start of the next run, as a
     // host's own control for the parameter does.
@@ -372,6 +373,23 @@ TEST(Lv2LilvHost, FindsThePluginAndItsMainStereoPorts)
     EXPECT_EQ(host.all(PortKind::audioOut).size(), 2u);
     EXPECT_NE(host.find(PortKind::controlOut, "latency"), nullptr);
     EXPECT_NE(host.find(PortKind::controlIn, "enabled"), nullptr);
+}
+
+// Hosts show the maintainer from the description: a name, and a mailbox only
+// if it is a real one (an empty address would resolve to the file itself).
+TEST(Lv2LilvHost, TheMaintainerHasANameAndNoMailboxButARealOne)
+{
+    LilvHost host(48000.0, 512);
+    ASSERT_TRUE(host.loaded());
+    using Node = std::unique_ptr<LilvNode, void (*)(LilvNode*)>;
+    const Node name(lilv_plugin_get_author_name(host.getPlugin()), lilv_node_free);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(lilv_node_as_string(name.get()), "Resonida");
+    const Node email(lilv_plugin_get_author_email(host.getPlugin()), lilv_node_free);
+    if (email != nullptr)
+    {
+        EXPECT_EQ(std::string(lilv_node_as_uri(email.get())).rfind("mailto:", 0), 0u) << lilv_node_as_uri(email.get());
+    }
 }
 
 // Hosts may leave ports marked optional unconnected; the plug-in must cope,
