@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace juce
 {
@@ -134,6 +135,81 @@ inline bool runUntil(const std::function<bool()>& done, juce::uint32 timeoutMs =
     }
     return true;
 }
+
+// The component and its children drawn whole into a fresh opaque image of
+// its size, as a full repaint shows them.
+inline juce::Image paintedPage(juce::Component& page)
+{
+    juce::Image image(juce::Image::RGB, page.getWidth(), page.getHeight(), true);
+    juce::Graphics g(image);
+    page.paintEntireComponent(g, false);
+    return image;
+}
+
+// The component drawn afresh: sized away and back first, so that every piece
+// it keeps in layers is drawn again. `away` runs at the other size, `back`
+// once it is back (to restore a scroll position, say).
+inline juce::Image paintedAfresh(juce::Component& page, const std::function<void()>& away = {},
+                                 const std::function<void()>& back = {})
+{
+    const auto bounds = page.getBounds();
+    page.setSize(bounds.getWidth() - 40, bounds.getHeight() - 40);
+    if (away)
+        away();
+    page.setBounds(bounds);
+    if (back)
+        back();
+    return paintedPage(page);
+}
+
+// Keeps the areas a component asks to repaint (its children's included), in
+// its own coordinates, instead of passing them on to the window: a test can
+// paint exactly those, as the window would. The component must be visible.
+class RepaintRecorder
+{
+public:
+    explicit RepaintRecorder(juce::Component& c) : component(c)
+    {
+        component.setCachedComponentImage(recorder = new Recorder(c));
+        take(); // setting the recorder asks for a whole repaint
+    }
+
+    ~RepaintRecorder() { component.setCachedComponentImage(nullptr); }
+
+    // What was asked for since the last take.
+    juce::RectangleList<int> take() { return std::exchange(recorder->areas, {}); }
+
+    // Paints into `shown` only what was asked for since the last take, as
+    // the window would after a tick.
+    void paintInto(juce::Image& shown)
+    {
+        juce::Graphics g(shown);
+        g.reduceClipRegion(take());
+        component.paintEntireComponent(g, false);
+    }
+
+private:
+    struct Recorder : juce::CachedComponentImage
+    {
+        explicit Recorder(juce::Component& c) : owner(c) {}
+
+        void paint(juce::Graphics& g) override { owner.paintEntireComponent(g, false); }
+        bool invalidateAll() override { return invalidate(owner.getLocalBounds()); }
+        bool invalidate(const juce::Rectangle<int>& area) override
+        {
+            areas.add(area);
+            return false;
+        }
+        void releaseResources() override {}
+
+        juce::Component& owner;
+        juce::RectangleList<int> areas;
+    };
+
+    juce::Component& component;
+    Recorder* recorder; // owned by the component
+    JUCE_DECLARE_NON_COPYABLE(RepaintRecorder)
+};
 
 // One processor with its editor open, as a host would hold them.
 struct EditorFixture : testing::Test

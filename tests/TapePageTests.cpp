@@ -437,13 +437,7 @@ TEST_F(TapePageTest, TapeOffOverlayDimsTheTransportAndTheToneCurveOnly)
 
 namespace
 {
-juce::Image paintedPage(juce::Component& page)
-{
-    juce::Image image(juce::Image::RGB, page.getWidth(), page.getHeight(), true);
-    juce::Graphics g(image);
-    page.paintEntireComponent(g, false);
-    return image;
-}
+using editortest::paintedPage;
 
 int largestDifference(const juce::Image& a, const juce::Image& b)
 {
@@ -494,11 +488,7 @@ TEST_F(TapePageTest, TickRepaintsLookAsTheWholePageDrawnAfresh)
         page.paintEntireComponent(g, false);
     }
 
-    // Away and back: every piece is drawn afresh on the next paint.
-    const auto bounds = page.getBounds();
-    page.setSize(bounds.getWidth() - 40, bounds.getHeight() - 40);
-    page.setBounds(bounds);
-    const auto afresh = paintedPage(page);
+    const auto afresh = editortest::paintedAfresh(page);
     EXPECT_LE(largestDifference(shown, afresh), 3) << "no more than rounding";
 }
 
