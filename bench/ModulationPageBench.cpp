@@ -42,8 +42,8 @@ struct ModulationScene : pagebench::PageScene<ModulationPage>
     juce::RectangleList<int> liveAreas() const
     {
         juce::RectangleList<int> areas;
-        for (const auto& source : page->sources)
-            areas.addWithoutMerging(source.scopeArea);
+        for (int n = 0; n < ModulationPage::numSources; ++n)
+            areas.addWithoutMerging(page->tickArea(n).getIntersection(page->getLocalBounds()));
         return areas;
     }
 };

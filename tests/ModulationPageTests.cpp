@@ -246,3 +246,44 @@ TEST_F(ModulationPageTest, CopiedFramesLookAsDrawnOnes)
     EXPECT_LE(imagetest::largestChannelDifference(drawn, copied), 2);
 }
 } // namespace
+
+namespace
+{
+// After a run of ticks, each painting only what it asked to repaint, the page
+// looks as drawn afresh: no trace is left behind outside those areas. The
+// sources swing between full scale at every tick, step as a square wave, and
+// peak at +1 and -1 on tents just blunt enough for the framework to mitre
+// their tips: the ends, corners and tips of the traces at the scopes' edges.
+TEST_F(ModulationPageTest, TickRepaintsLookAsTheWholePageDrawnAfresh)
+{
+    editor->showPage(pageModulation);
+    const auto scope = page.sources[0].scopeArea.toFloat();
+    const float step = scope.getWidth() / (float) (ModulationPage::historySize - 1);
+    // Rising 5.5 steps' width per step: near the sharpest turn the framework
+    // still mitres, so the tents' tips reach the furthest.
+    const float tentSlope = 5.5f * step / (scope.getHeight() / 2.0f - 4.0f);
+    const auto tent = [&](int tick) { return 1.0f - tentSlope * (float) std::abs(tick % 4 - 2); };
+    const std::function<float(int)> signals[ModulationPage::numSources] = {
+        [](int tick) { return tick % 2 == 0 ? 1.0f : -1.0f; },
+        [](int tick) { return tick % 6 < 3 ? 1.0f : -1.0f; },
+        [&](int tick) { return tent(tick); },
+        [&](int tick) { return -tent(tick); },
+    };
+
+    page.timerCallback();
+    auto shown = editortest::paintedPage(page);
+    const auto before = shown.createCopy();
+    editortest::RepaintRecorder repaints(page);
+    for (int tick = 0; tick < 24; ++tick)
+    {
+        for (int n = 0; n < ModulationPage::numSources; ++n)
+            processor.modSourceValues[(size_t) n].store(signals[n](tick));
+        page.timerCallback();
+        repaints.paintInto(shown);
+    }
+
+    const auto afresh = editortest::paintedAfresh(page);
+    EXPECT_GT(imagetest::largestChannelDifference(before, afresh), 40) << "the traces moved";
+    EXPECT_LE(imagetest::largestChannelDifference(shown, afresh), 3) << "no more than rounding";
+}
+} // namespace

@@ -145,24 +145,47 @@ void ModulationPage::timerCallback()
         updateVisibility(n);
 
         prepareTrace(s);
-        const auto dirty = s.scopeArea.getIntersection(local);
+        const auto dirty = tickArea(n).getIntersection(local);
         if (!dirty.isEmpty())
             repaint(dirty);
     }
+}
+
+juce::Rectangle<int> ModulationPage::tickArea(int source) const
+{
+    // The framework keeps a mitred joint until its tip lies three stroke
+    // widths past the end of a segment's edge, which is itself half a width
+    // beside the point: a sharp turn of the wide stroke reaches that far from
+    // its point (the thin stroke's turns stay inside it), and the
+    // anti-aliasing a pixel further.
+    constexpr float miterLimit = 3.0f;
+    const float reach = std::hypot(glowWidth / 2.0f, miterLimit * glowWidth) + 1.0f;
+
+    const auto s = sources[(size_t) source].scopeArea.toFloat();
+    const float swing = std::abs(traceAmplitude(s));
+    const juce::Rectangle<float> points(s.getX(), s.getCentreY() - swing, s.getWidth(), 2.0f * swing);
+    return points.expanded(reach).getSmallestIntegerContainer();
+}
+
+float ModulationPage::traceAmplitude(juce::Rectangle<float> scope)
+{
+    return scope.getHeight() / 2.0f - traceInset;
 }
 
 void ModulationPage::prepareTrace(SourcePanel& panel)
 {
     const auto s = panel.scopeArea.toFloat();
     const float mid = s.getY() + s.getHeight() / 2.0f;
-    const float amplitude = s.getHeight() / 2.0f - 4.0f;
+    const float amplitude = traceAmplitude(s);
 
     panel.trace.clear();
     for (int k = 0; k < historySize; ++k)
     {
+        // The sources run from -1 to 1; a value past that is pinned there, so
+        // the trace never leaves tickArea().
         const float v = panel.history[(size_t) ((panel.historyPos + k) % historySize)];
         const juce::Point<float> point(s.getX() + (float) k * s.getWidth() / (float) (historySize - 1),
-                                       mid - (std::isfinite(v) ? v : 0.0f) * amplitude);
+                                       mid - (std::isfinite(v) ? juce::jlimit(-1.0f, 1.0f, v) : 0.0f) * amplitude);
         if (k == 0)
             panel.trace.startNewSubPath(point);
         else

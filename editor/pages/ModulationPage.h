@@ -30,6 +30,10 @@ public:
 
     static juce::Colour sourceColour(int source);
 
+    // The part of a source's panel that a tick repaints: wherever the drawing
+    // of its trace can reach, which the strokes' joints take past the scope.
+    juce::Rectangle<int> tickArea(int source) const;
+
     using ComboBoxAttachment = pages::ComboBoxAttachment;
     using SliderAttachment = pages::SliderAttachment;
 
@@ -58,12 +62,19 @@ public:
     juce::Rectangle<int> sourcesArea, routesArea;
 
 private:
+    // The trace: a wide faint stroke under a thin one, through points kept
+    // this far inside the scope's top and bottom.
+    static constexpr float glowWidth = 6.0f;
+    static constexpr float lineWidth = 2.0f;
+    static constexpr float traceInset = 4.0f;
+
     void buildSource(int n);
     void buildRoute(int r);
     void setupSourceKnob(Knob& knob, const char* caption, int source, const char* suffix);
     void layoutSource(SourcePanel& panel, int n, int columnWidth);
     void layoutRoutes();
     void prepareTrace(SourcePanel& panel);
+    static float traceAmplitude(juce::Rectangle<float> scope); // from the centre line to +1
     void drawSourceFrame(juce::Graphics& g, int source) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModulationPage)

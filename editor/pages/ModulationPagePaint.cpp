@@ -33,8 +33,8 @@ void ModulationPage::drawSource(juce::Graphics& g, int source)
     panel.frame.draw(g, panel.bounds.toFloat(), {}, [&](juce::Graphics& layer) { drawSourceFrame(layer, source); });
 
     const auto colour = sourceColour(source);
-    const juce::PathStrokeType wide(6.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-    const juce::PathStrokeType thin(2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    const juce::PathStrokeType wide(glowWidth, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    const juce::PathStrokeType thin(lineWidth, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     g.setColour(colour.withAlpha((juce::uint8) 0x40));
     g.strokePath(panel.trace, wide);
     g.setColour(colour);
