@@ -69,7 +69,7 @@ struct Scene : pagebench::PageScene<CompressorPage>
     // What the timer asks to repaint on an ordinary tick.
     juce::RectangleList<int> liveArea() const
     {
-        juce::RectangleList<int> areas(page->curveArea);
+        auto areas = page->curveTickArea();
         areas.add(page->scopeTraceArea());
         return areas;
     }

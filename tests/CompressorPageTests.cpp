@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "HostRecorder.h"
+#include "ImageCompare.h"
 
 #include <cmath>
 #include <map>
@@ -397,6 +398,76 @@ TEST_F(CompressorPageTest, EveryTriggerClickForgetsTheHitAndScansFromNow)
         EXPECT_EQ(page.triggerButton.getToggleState(), expectOn);
         EXPECT_EQ(page.triggerIndex, -1);
         EXPECT_EQ(page.scanPosition, 1000 + (expectOn ? 1 : 2));
+    }
+}
+} // namespace
+
+namespace
+{
+// After a run of ticks, each painting only what it asked to repaint, the page
+// looks as drawn afresh: in the scope the input swings between full scale and
+// silence while the reduction swings past the bottom of its scale; the
+// curve's dot runs from below the plot to past its top-right corner; the
+// handles are thrown off the plot and back, as automation can.
+TEST_F(CompressorPageTest, TickRepaintsLookAsTheWholePageDrawnAfresh)
+{
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    ASSERT_TRUE(page.isShowing()) << "a hidden page's tick repaints nothing";
+    setPlain("comp_on", 1.0f);
+
+    auto& meters = processor.compMeters;
+    const auto addEntries = [&meters](float inDb, float reductionDb, int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto n = meters.historyWriteCount.load();
+            const auto slot = (size_t) (n % rd::CompressorMeters::historySize);
+            meters.historyInputDb[slot].store(inDb);
+            meters.historyOutputDb[slot].store(inDb + reductionDb);
+            meters.historyGainReductionDb[slot].store(reductionDb);
+            meters.historyWriteCount.store(n + 1);
+        }
+    };
+    struct Case
+    {
+        const char* area;
+        std::function<void(int tick)> feed;
+    };
+    const Case cases[] = {
+        { "scope",
+          [&](int tick) {
+              for (int run = 0; run < 4; ++run) // a tick's worth of entries at 44.1 kHz
+                  addEntries(run % 2 == 0 ? 0.0f : -120.0f, run % 2 == 0 ? -30.0f : 0.0f, 23);
+              meters.gainReductionDb.store(tick % 2 == 0 ? -30.0f : 0.0f);
+          } },
+        { "curve's dot", [&](int tick) { meters.inputLevelDb.store(-66.0f + 6.0f * (float) (tick % 15)); } },
+        { "curve's handles", [&](int tick) {
+              // Two ticks each, so the orbs end up copied from their layers, as drawn afresh.
+              const int step = tick / 2;
+              setPlain("comp_thresh", step % 2 == 0 ? 0.0f : -30.0f);
+              setPlain("comp_drive", step % 3 == 0 ? -12.0f : 0.0f);
+              setPlain("comp_makeup", step % 4 < 2 ? 24.0f : -12.0f);
+              setPlain("comp_ratio", step % 5 == 0 ? 1.0f : 20.0f);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.area);
+        page.timerCallback();
+        auto shown = editortest::paintedPage(page);
+        const auto before = shown.createCopy();
+        editortest::RepaintRecorder repaints(page);
+        for (int tick = 0; tick < 24; ++tick)
+        {
+            c.feed(tick);
+            page.timerCallback();
+            repaints.paintInto(shown);
+        }
+
+        const auto afresh = editortest::paintedAfresh(page);
+        EXPECT_GT(imagetest::largestChannelDifference(before, afresh), 40) << "the ticks moved it";
+        EXPECT_LE(imagetest::largestChannelDifference(shown, afresh), 3) << "no more than rounding";
     }
 }
 } // namespace

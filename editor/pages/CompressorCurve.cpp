@@ -34,6 +34,21 @@ std::array<const char*, 2> parametersOf(Handle handle)
 
 constexpr float dbAcrossPlot = 66.0f;
 constexpr float pixelsPerNormalisedRange = 200.0f;
+
+// An orb's halo reaches 1.1 x its size beyond the centre, its shadow 16 px.
+constexpr float orbMargin = 26.0f;
+
+juce::Rectangle<float> handleOrb(Handle handle, juce::Point<float> position)
+{
+    const float size = handle == Handle::threshold ? 14.0f : 11.0f;
+    return juce::Rectangle<float>(size, size).withCentre(position);
+}
+
+// All that a handle's orb draws, on whole pixels as its layer is copied.
+juce::Rectangle<int> orbReach(Handle handle, juce::Point<float> position)
+{
+    return handleOrb(handle, position).expanded(orbMargin).getSmallestIntegerContainer();
+}
 } // namespace
 
 //==============================================================================
@@ -205,6 +220,19 @@ void CompressorPage::drawLiveDot(juce::Graphics& g, juce::Point<float> centre)
         g.drawImageTransformed(liveDotSprite, juce::AffineTransform::translation((float) x, (float) y).scaled(1.0f / scale));
 }
 
+// The settings can put a handle off the plot, and its orb past the curve
+// area (over the top row, the knobs or the scope): the orbs are repainted
+// where they are now and wherever a paint put them since the last tick.
+juce::RectangleList<int> CompressorPage::curveTickArea() const
+{
+    auto area = handlesDrawn;
+    area.add(curveArea);
+    const auto s = settings();
+    for (const auto handle : handleOrder)
+        area.add(orbReach(handle, handlePosition(handle, s)));
+    return area;
+}
+
 void CompressorPage::drawHandles(juce::Graphics& g, const rd::CompSettings& s)
 {
     const juce::Font labelFont(11.0f);
@@ -213,17 +241,16 @@ void CompressorPage::drawHandles(juce::Graphics& g, const rd::CompSettings& s)
         const auto position = handlePosition(handle, s);
         const bool highlighted = handle == hoverHandle || handle == dragHandle;
         const bool isExpander = handle == Handle::expander;
-        const float size = handle == Handle::threshold ? 14.0f : 11.0f;
         const auto colour = isExpander ? expanderColour : curveColour;
         const bool dimmed = isExpander && s.expRatio <= 1.01f;
-        const auto orb = juce::Rectangle<float>(size, size).withCentre(position);
-        // The orb's halo reaches 1.1 x its size beyond the centre, its shadow
-        // 16 px; while the handle stays put the layer gives both.
-        orbLayers[(size_t) handle].draw(g, orb.expanded(26.0f),
-                                        EqGraphLayer::makeKey(orb.getX(), orb.getY(), size, highlighted, dimmed),
+        const auto orb = handleOrb(handle, position);
+        // While the handle stays put the layer gives the halo and the shadow.
+        orbLayers[(size_t) handle].draw(g, orb.expanded(orbMargin),
+                                        EqGraphLayer::makeKey(orb.getX(), orb.getY(), orb.getWidth(), highlighted, dimmed),
                                         [&](juce::Graphics& layer) {
                                             glass::drawOrb(layer, orb, colour, highlighted, dimmed);
                                         });
+        handlesDrawn.add(orbReach(handle, position));
         if (!highlighted)
             continue;
 

@@ -207,7 +207,9 @@ void CompressorPage::timerCallback()
     if (!isShowing())
         return;
 
-    repaint(curveArea);
+    for (const auto& area : curveTickArea())
+        repaint(area);
+    handlesDrawn.clear();
     repaint(scopeTraceArea());
 
     const int attackShape = rd::choiceIndex(processor.compParams[rd::CompCol::aShape]);

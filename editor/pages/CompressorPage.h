@@ -55,6 +55,10 @@ public:
     // The part of the scope that its timer repaints: all below the control row.
     juce::Rectangle<int> scopeTraceArea() const;
 
+    // What the timer repaints of the transfer curve: its area and its handles'
+    // orbs, which may lie outside it.
+    juce::RectangleList<int> curveTickArea() const;
+
     void drawShapeIcon(juce::Graphics& g, juce::Rectangle<float> area, rd::CompShape shape, bool isAttack) const;
 
     //==============================================================================
@@ -127,6 +131,7 @@ private:
     std::array<float, 8> lastCurveShape {};
     std::uint32_t curveVersion = 0;
     std::array<EqGraphLayer, 6> orbLayers; // by handle
+    juce::RectangleList<int> handlesDrawn;  // the orbs' reach as painted since the last tick
     juce::Image liveDotSprite;
     float liveDotScale = 0.0f;
 
