@@ -9,6 +9,7 @@
 #include "editor/pages/EchoHill.h"
 #include "parameters/ParamIds.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -355,6 +356,65 @@ TEST_F(DelayPageTest, EveryChangeShowsOnTheNextPaintAlsoOnceCopied)
         change.apply();
         EXPECT_FALSE(same(paint(area), before));
     }
+}
+
+// A tick repaints the map and each strip's header, or the whole strip when
+// its echo switched; after ticks that move the rings, take the orbs to the
+// map's corners, switch echoes and change their trains, the page looks as
+// drawn afresh. What is painted is what the page and its controls asked to
+// repaint.
+TEST_F(DelayPageTest, TickRepaintsLookAsTheWholePageDrawnAfresh)
+{
+    double nowMs = 1000.0;
+    page.ringClockMs = [&nowMs] { return nowMs; };
+    // More strips than the viewport shows, scrolled so that it cuts one at either end.
+    constexpr int bands = 9;
+    for (int b = 0; b < bands; ++b)
+    {
+        useBand(b, 20.0f * std::pow(1000.0f, (float) b / (bands - 1)));
+        setPlain(rd::delaySlotParamID(b + 1, "on"), 1.0f);
+    }
+    setPlain("dly_on", 0.0f); // dims the whole map until the ticks begin
+    showOnScreen();
+    page.timerCallback();
+    page.viewport.setViewPosition(100, 0);
+
+    auto shown = editortest::paintedPage(page);
+    editortest::paintedPage(page); // the layers in use from here on
+    editortest::RepaintRecorder repaints(page);
+    setPlain("dly_on", 1.0f);
+    for (int tick = 0; tick < 27; ++tick)
+    {
+        nowMs += 47.0; // a quarter at 120 bpm pulses every 500 ms
+        const float edge = tick % 2 == 0 ? 12.0f : -12.0f; // the orbs' highest and lowest places
+        setPlain(rd::bandParamID(0, "gain"), edge);
+        setPlain(rd::bandParamID(bands - 1, "gain"), -edge);
+
+        const int slot = 1 + tick % bands;
+        const auto id = [slot](const char* suffix) { return rd::delaySlotParamID(slot, suffix); };
+        switch (tick / bands)
+        {
+            case 0:
+                setPlain(id("mix"), 100.0f);
+                setPlain(id("fb"), 95.0f);
+                break;
+            case 1:
+                setPlain(id("pp"), 1.0f);
+                break;
+            default:
+                if (slot % 2 == 1) // the others keep what only their headers show
+                    setPlain(id("on"), 0.0f);
+                break;
+        }
+        page.timerCallback();
+        repaints.paintInto(shown);
+    }
+
+    // Painted at the other size too: every piece then moved since its last
+    // paint, so each is drawn afresh rather than copied.
+    const auto afresh = editortest::paintedAfresh(
+        page, [this] { editortest::paintedPage(page); }, [this] { page.viewport.setViewPosition(100, 0); });
+    EXPECT_LE(imagetest::largestChannelDifference(shown, afresh), 3) << "no more than rounding";
 }
 
 TEST_F(DelayPageTest, DemonstrationSceneShowsFiveBandStripsAndTheirEchoes)

@@ -152,7 +152,7 @@ void DelayPage::paintHills(juce::Graphics& g, const rd::DelaySettings& settings,
 
 void DelayPage::paintOrbs(juce::Graphics& g, const rd::DelaySettings& settings)
 {
-    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double now = ringClockMs();
 
     for (int k = 0; k < rd::numBands; ++k)
     {

@@ -136,6 +136,8 @@ void DelayPage::timerCallback()
         usedBandMask = existingBandMask();
         rebuildStrips();
     }
+    for (auto& strip : strips)
+        strip->noteTint();
 
     if (!isShowing())
         return;
@@ -153,12 +155,12 @@ juce::RectangleList<int> DelayPage::liveRegion() const
     const auto shown = viewport.getBounds();
     for (const auto& strip : strips)
     {
-        if (strip->getWidth() > 0 && strip->getHeight() > 0)
+        if (strip->retinted)
         {
-            const auto header = juce::Rectangle<int>(strip->getWidth(), juce::jmin(strip->getHeight(), 44));
-            region.add(getLocalArea(strip.get(), header).getIntersection(shown));
+            region.add(getLocalArea(strip.get(), strip->getLocalBounds()).getIntersection(shown));
+            continue;
         }
-        region.add(getLocalArea(strip.get(), strip->echoArea).getIntersection(shown));
+        region.add(getLocalArea(strip.get(), strip->headerArea()).getIntersection(shown));
     }
     return region;
 }

@@ -33,6 +33,20 @@ public:
         // 0xffd8dee6 for the full-mix echo, the band's palette colour otherwise.
         juce::Colour colour() const;
 
+        // The band across the top with the orb, the titles and the echo
+        // picture: all of the strip that a tick changes while its tint stays.
+        juce::Rectangle<int> headerArea() const;
+
+        // How strongly the panel is tinted with the accent: it follows the
+        // selection and the echo switch.
+        float panelGlow() const;
+
+        // Called on each tick of the page: notes whether the tint changed
+        // since the tick before. The tint spans the whole panel, behind
+        // controls that repaint only when their own values change.
+        void noteTint();
+        bool retinted = false;
+
         DelayPage& owner;
         const int slot;
         juce::TextButton echoButton { "Echo" };
@@ -57,6 +71,7 @@ public:
         void paintEchoBars(juce::Graphics& g, bool on, const rd::DelaySlotSettings& s) const;
 
         EqGraphLayer orbLayer, echoLayer;
+        float tickedGlow = -1.0f;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Strip)
     };
@@ -87,8 +102,8 @@ public:
     void resized() override;
     void timerCallback() override;
 
-    // What the timer repaints: the map, and each strip's header and echo
-    // picture where the viewport shows them.
+    // What the timer repaints: the map, and each strip's header (the whole
+    // strip when its tint changed), where the viewport shows them.
     juce::RectangleList<int> liveRegion() const;
 
     // Whether band 0..23 exists (its "used" switch is on).
@@ -113,6 +128,9 @@ public:
     juce::Rectangle<int> topBarArea;
     juce::Rectangle<int> mapArea;
     int selectedSlot = 0;
+    // What the echo rings pulse by, in milliseconds; a test holds it still
+    // to compare paints made at different times.
+    std::function<double()> ringClockMs { &juce::Time::getMillisecondCounterHiRes };
 
 private:
     void layoutStrips();

@@ -94,6 +94,23 @@ juce::Colour DelayPage::Strip::colour() const
     return slot == 0 ? juce::Colour(0xffd8dee6u) : glass::palette((slot - 1) % 12);
 }
 
+juce::Rectangle<int> DelayPage::Strip::headerArea() const
+{
+    return { getWidth(), juce::jmin(getHeight(), 44) };
+}
+
+float DelayPage::Strip::panelGlow() const
+{
+    return owner.selectedSlot == slot ? 2.6f : echoButton.getToggleState() ? 1.4f : 0.6f;
+}
+
+void DelayPage::Strip::noteTint()
+{
+    const float glow = panelGlow();
+    retinted = glow != tickedGlow;
+    tickedGlow = glow;
+}
+
 void DelayPage::Strip::applySpreadRule()
 {
     if (!pingPongButton.getToggleState())
@@ -139,7 +156,7 @@ void DelayPage::Strip::resized()
 
     const int b = juce::jmax(w - 20, 0);
     const int width = juce::jmin(b, 54);
-    echoArea = { b - width + 10, 6, width, juce::jmax(juce::jmin(h, 44) - 12, 0) };
+    echoArea = { b - width + 10, 6, width, juce::jmax(headerArea().getHeight() - 12, 0) };
 }
 
 void DelayPage::Strip::paint(juce::Graphics& g)
@@ -150,7 +167,7 @@ void DelayPage::Strip::paint(juce::Graphics& g)
 
     const auto panel = juce::Rectangle<float>(4.0f, 2.0f, (float) juce::jmax(getWidth() - 8, 0),
                                               (float) juce::jmax(getHeight() - 4, 0));
-    glass::drawPanel(g, panel, 12.0f, accent, selected ? 2.6f : on ? 1.4f : 0.6f);
+    glass::drawPanel(g, panel, 12.0f, accent, panelGlow());
     if (selected)
     {
         g.setColour(accent.withAlpha((juce::uint8) 0xcc));
@@ -165,7 +182,7 @@ void DelayPage::Strip::paint(juce::Graphics& g)
 void DelayPage::Strip::paintHeader(juce::Graphics& g, bool on)
 {
     const int cw = juce::jmax(getWidth() - 24, 0);
-    const int hh = juce::jmax(juce::jmin(getHeight(), 44) - 12, 0);
+    const int hh = juce::jmax(headerArea().getHeight() - 12, 0);
     const int m = cw - juce::jmin(cw, 58);
     const int ow = juce::jmin(m, 16);
     const int gap = juce::jmin(m - ow, 8);
