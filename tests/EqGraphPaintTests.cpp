@@ -1,3 +1,4 @@
+#include "EditorTestSupport.h"
 #include "EqGraphTestSupport.h"
 #include "ImageCompare.h"
 
@@ -611,4 +612,71 @@ TEST_F(EqGraphScenePreparation, AHiddenGraphKeepsFeedingItsCurvesAndCatchesUpWhe
 
     graph.setVisible(true);
     EXPECT_EQ(graph.preparedScene().numBandCurves, 1);
+}
+
+// After ticks that move every animated piece to the graph's edges (curves,
+// echo rings, a dynamic stem, the analyzer and the spectral reduction), with
+// steady ticks between them so that pieces are copied from their layers, and
+// with only what the ticks asked to repaint painted, the graph must look as a
+// fresh graph does once its pieces come from layers too (so that only stale
+// pieces differ), at pixel scales 1 and 2.
+TEST_F(EqGraphPainting, TickRepaintsLookAsAFreshGraphDrawsIt)
+{
+    double nowMs = 1000.0;
+    graph.ringClockMs = [&nowMs] { return nowMs; };
+    useBand(0, (int) rd::Shape::lowShelf, 30.0f);
+    useBand(1, highShelf, 15000.0f);
+    useBand(2, bell, 1000.0f, 3.0f);
+    setBand(2, "dyn", 1.0f);
+    setBand(2, "range", -12.0f);
+    for (int b = 0; b < 3; ++b)
+        setBand(b, "dlon", 1.0f);
+    setPlain("analyzer", 1.0f);
+    processor.spectralActive.store(true);
+
+    // Everything at one extreme or the other.
+    auto moveEverything = [&](bool up) {
+        setBand(0, "gain", up ? 12.0f : -12.0f);
+        setBand(1, "gain", up ? -12.0f : 12.0f);
+        processor.bandDynamicGainDb[2].store(up ? 0.0f : -12.0f);
+        for (auto& reduction : processor.spectralDynamics.reductionDb)
+            reduction.store(up ? 0.0f : -30.0f);
+        graph.inputCurve.curveDb.assign(graph.inputCurve.curveDb.size(), up ? 20.0f : -90.0f);
+        graph.outputCurve.curveDb.assign(graph.outputCurve.curveDb.size(), up ? -90.0f : 20.0f);
+    };
+    auto paintInto = [](juce::Image& image, EqGraph& g, float scale, const juce::RectangleList<int>& area) {
+        juce::Graphics context(image);
+        context.addTransform(juce::AffineTransform::scale(scale));
+        context.reduceClipRegion(area);
+        g.paintEntireComponent(context, false);
+    };
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE(scale);
+        const int w = juce::roundToInt((float) width * scale), h = juce::roundToInt((float) height * scale);
+        juce::Image shown(juce::Image::ARGB, w, h, true);
+        paintInto(shown, graph, scale, graph.getLocalBounds());
+        editortest::RepaintRecorder repaints(graph);
+        for (int tick = 0; tick < 24; ++tick)
+        {
+            nowMs += 37.0; // the rings move on every tick
+            if (tick % 3 != 2)
+                moveEverything(tick % 2 == 0);
+            graph.timerCallback();
+            paintInto(shown, graph, scale, repaints.take());
+        }
+
+        EqGraph fresh(processor);
+        fresh.stopTimer();
+        fresh.ringClockMs = graph.ringClockMs;
+        fresh.setSize(width, height);
+        fresh.inputCurve.curveDb = graph.inputCurve.curveDb;
+        fresh.outputCurve.curveDb = graph.outputCurve.curveDb;
+        fresh.prepareScene();
+        juce::Image afresh(juce::Image::ARGB, w, h, true);
+        for (int i = 0; i < 2; ++i) // drawn directly, then from the layers
+            paintInto(afresh, fresh, scale, fresh.getLocalBounds());
+        EXPECT_LE(largestChannelDifference(shown, afresh), 3) << "no more than rounding";
+    }
 }

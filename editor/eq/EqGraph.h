@@ -192,6 +192,9 @@ public:
 
     //==============================================================================
     std::function<void(int)> onFocusChanged;
+    // What the echo rings pulse by, in milliseconds; a test holds it still
+    // to compare paints prepared at different times.
+    std::function<double()> ringClockMs { &juce::Time::getMillisecondCounterHiRes };
     juce::Point<float> hoverPos;
     bool hoverEmpty = false;
     ResonidaProcessor& processor;

@@ -107,7 +107,7 @@ void EqGraph::prepareNodes()
     const float range = map.rangeDb;
     const float scale = gainScaleFactor();
     const auto delays = processor.readDelaySettings(false);
-    const double nowMs = juce::Time::getMillisecondCounterHiRes();
+    const double nowMs = ringClockMs();
 
     int count = 0;
     for (int b = 0; b < rd::numBands; ++b)
