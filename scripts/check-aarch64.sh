@@ -48,16 +48,15 @@ for e in json.load(open(database)):
     if any(path.startswith(d) for d in own):
         entries[path] = e  # one compile per source, whichever target it is in
 
-order = sorted(entries)
-
-def run(path):
-    command, directory = cross(entries[path], order.index(path))
+def run(indexed):
+    index, path = indexed
+    command, directory = cross(entries[path], index)
     done = subprocess.run(command, cwd=directory, capture_output=True, text=True)
     return path, done.returncode, done.stderr
 
 failures = 0
 with ThreadPoolExecutor(max_workers=jobs) as pool:
-    for path, code, errors in pool.map(run, order):
+    for path, code, errors in pool.map(run, enumerate(sorted(entries))):
         if code != 0:
             failures += 1
             print(f"FAILED for aarch64: {os.path.relpath(path, root)}\n{errors}", file=sys.stderr)

@@ -23,6 +23,27 @@ constexpr int highCut = (int) rd::Shape::highCut;
 constexpr int notch = (int) rd::Shape::notch;
 
 using imagetest::largestChannelDifference;
+
+// Paints the graph into the image through a context at this pixel scale,
+// within the area (in the graph's coordinates).
+void paintGraph(juce::Image& image, EqGraph& g, float scale, const juce::RectangleList<int>& area)
+{
+    juce::Graphics context(image);
+    context.addTransform(juce::AffineTransform::scale(scale));
+    context.reduceClipRegion(area);
+    g.paintEntireComponent(context, false);
+}
+
+// The whole graph painted into a fresh transparent image at this pixel scale.
+juce::Image paintedGraph(EqGraph& g, float scale = 1.0f)
+{
+    juce::Image image(juce::Image::ARGB, juce::roundToInt((float) g.getWidth() * scale),
+                      juce::roundToInt((float) g.getHeight() * scale), true);
+    juce::Graphics context(image);
+    context.addTransform(juce::AffineTransform::scale(scale));
+    g.paintEntireComponent(context, false);
+    return image;
+}
 } // namespace
 
 using EqGraphTexts = GraphFixture;
@@ -326,18 +347,10 @@ TEST_F(EqGraphPainting, TheArgbFrameLooksLikeTheNativeOne)
     for (const float scale : { 1.0f, 2.0f })
     {
         SCOPED_TRACE(scale);
-        auto paint = [scale](EqGraph& g) {
-            juce::Image screen(juce::Image::ARGB, juce::roundToInt((float) width * scale),
-                               juce::roundToInt((float) height * scale), true);
-            juce::Graphics context(screen);
-            context.addTransform(juce::AffineTransform::scale(scale));
-            g.paintEntireComponent(context, false);
-            return screen;
-        };
         for (const char* paints : { "drawn directly", "copied from the layers" })
         {
-            const auto native = paint(graph);
-            const auto argb = paint(argbGraph);
+            const auto native = paintedGraph(graph, scale);
+            const auto argb = paintedGraph(argbGraph, scale);
             EXPECT_TRUE(argb.getPixelAt(10, 10).isOpaque()) << paints;
             EXPECT_TRUE(imagetest::identical(native, argb)) << paints << ": " << largestChannelDifference(native, argb, true);
         }
@@ -399,25 +412,19 @@ TEST(EqGraphVignette, TheKeptShadeBlendsExactlyAsFillingItDirectly)
 // fresh graph of that size and range draws.
 TEST_F(EqGraphPainting, TheBackgroundFollowsRangeAndSizeLikeAFreshGraph)
 {
-    auto paint = [](EqGraph& g) {
-        juce::Image image(juce::Image::ARGB, g.getWidth(), g.getHeight(), true);
-        juce::Graphics context(image);
-        g.paintEntireComponent(context, false);
-        return image;
-    };
-    paint(graph);
+    paintedGraph(graph);
     for (const auto& [range, w] : { std::pair { 30.0f, width }, std::pair { 6.0f, width }, std::pair { 6.0f, 900 } })
     {
         SCOPED_TRACE(::testing::Message() << range << " dB, " << w << " px");
         graph.setSize(w, height);
         graph.setDisplayRange(range);
-        const auto shown = paint(graph);
+        const auto shown = paintedGraph(graph);
 
         EqGraph fresh(processor);
         fresh.stopTimer();
         fresh.setSize(w, height);
         fresh.setDisplayRange(range);
-        EXPECT_EQ(largestChannelDifference(shown, paint(fresh)), 0);
+        EXPECT_EQ(largestChannelDifference(shown, paintedGraph(fresh)), 0);
     }
 }
 
@@ -426,14 +433,6 @@ TEST_F(EqGraphPainting, TheBackgroundFollowsRangeAndSizeLikeAFreshGraph)
 // any sequence of ranges, the graph must show what a fresh graph draws whole.
 TEST_F(EqGraphPainting, ARangeChangeRedrawsTheBackgroundAsAFreshGraphDrawsIt)
 {
-    auto paint = [](EqGraph& g, float scale) {
-        juce::Image image(juce::Image::ARGB, juce::roundToInt((float) g.getWidth() * scale),
-                          juce::roundToInt((float) g.getHeight() * scale), true);
-        juce::Graphics context(image);
-        context.addTransform(juce::AffineTransform::scale(scale));
-        g.paintEntireComponent(context, false);
-        return image;
-    };
     // The analyzer's fill reaches over most of the graph, so its part of
     // the background follows the range changes too.
     setPlain("analyzer", 1.0f);
@@ -447,7 +446,7 @@ TEST_F(EqGraphPainting, ARangeChangeRedrawsTheBackgroundAsAFreshGraphDrawsIt)
         loudSpectrum(fresh);
         fresh.setSize(graphWidth, height);
         fresh.setDisplayRange(range);
-        return paint(fresh, scale);
+        return paintedGraph(fresh, scale);
     };
     useBand(0, bell, 1000.0f, 2.5f);
     loudSpectrum(graph);
@@ -456,20 +455,20 @@ TEST_F(EqGraphPainting, ARangeChangeRedrawsTheBackgroundAsAFreshGraphDrawsIt)
     for (const float scale : { 1.0f, 1.5f, 2.0f })
     {
         graph.setDisplayRange(12.0f);
-        paint(graph, scale);
+        paintedGraph(graph, scale);
         for (const float range : { 3.0f, 30.0f, 6.0f, 12.0f, 30.0f, 3.0f, 6.0f })
         {
             SCOPED_TRACE(::testing::Message() << "x" << scale << ", " << range << " dB");
             graph.setDisplayRange(range);
-            const auto shown = paint(graph, scale);
+            const auto shown = paintedGraph(graph, scale);
             EXPECT_EQ(largestChannelDifference(shown, paintFresh(width, range, scale)), 0);
         }
     }
 
     // At half scale 1279 px wide takes as many pixels as 1280: still a new size.
-    paint(graph, 0.5f);
+    paintedGraph(graph, 0.5f);
     graph.setSize(width - 1, height);
-    const auto shown = paint(graph, 0.5f);
+    const auto shown = paintedGraph(graph, 0.5f);
     EXPECT_EQ(largestChannelDifference(shown, paintFresh(width - 1, graph.displayRangeDb, 0.5f)), 0);
 }
 
@@ -644,19 +643,13 @@ TEST_F(EqGraphPainting, TickRepaintsLookAsAFreshGraphDrawsIt)
         graph.inputCurve.curveDb.assign(graph.inputCurve.curveDb.size(), up ? 20.0f : -90.0f);
         graph.outputCurve.curveDb.assign(graph.outputCurve.curveDb.size(), up ? -90.0f : 20.0f);
     };
-    auto paintInto = [](juce::Image& image, EqGraph& g, float scale, const juce::RectangleList<int>& area) {
-        juce::Graphics context(image);
-        context.addTransform(juce::AffineTransform::scale(scale));
-        context.reduceClipRegion(area);
-        g.paintEntireComponent(context, false);
-    };
 
     for (const float scale : { 1.0f, 2.0f })
     {
         SCOPED_TRACE(scale);
         const int w = juce::roundToInt((float) width * scale), h = juce::roundToInt((float) height * scale);
         juce::Image shown(juce::Image::ARGB, w, h, true);
-        paintInto(shown, graph, scale, graph.getLocalBounds());
+        paintGraph(shown, graph, scale, graph.getLocalBounds());
         editortest::RepaintRecorder repaints(graph);
         for (int tick = 0; tick < 24; ++tick)
         {
@@ -664,7 +657,7 @@ TEST_F(EqGraphPainting, TickRepaintsLookAsAFreshGraphDrawsIt)
             if (tick % 3 != 2)
                 moveEverything(tick % 2 == 0);
             graph.timerCallback();
-            paintInto(shown, graph, scale, repaints.take());
+            paintGraph(shown, graph, scale, repaints.take());
         }
 
         EqGraph fresh(processor);
@@ -676,7 +669,7 @@ TEST_F(EqGraphPainting, TickRepaintsLookAsAFreshGraphDrawsIt)
         fresh.prepareScene();
         juce::Image afresh(juce::Image::ARGB, w, h, true);
         for (int i = 0; i < 2; ++i) // drawn directly, then from the layers
-            paintInto(afresh, fresh, scale, fresh.getLocalBounds());
+            paintGraph(afresh, fresh, scale, fresh.getLocalBounds());
         EXPECT_LE(largestChannelDifference(shown, afresh), 3) << "no more than rounding";
     }
 }

@@ -64,14 +64,13 @@ void mitreJoint(juce::Point<float> p, juce::Point<float> previousNormal, juce::P
 }
 
 // Whether copying the bytes of one image's pixels into the other's keeps
-// their colours: the same layout, or an ARGB pixel's bytes into an RGB pixel
-// kept in four bytes where its colour bytes sit as the ARGB pixel's do.
+// their colours: the same layout, or ARGB pixels into pixels laid out as ARGB.
 bool sameBytes(const juce::Image::BitmapData& from, const juce::Image::BitmapData& to)
 {
-    if (from.pixelFormat == to.pixelFormat)
-        return true;
-    return pixellayout::rgbBytesAsInArgb && from.pixelFormat == juce::Image::ARGB
-           && to.pixelFormat == juce::Image::RGB && to.pixelStride == (int) sizeof(juce::PixelARGB);
+    if (from.pixelStride != to.pixelStride)
+        return false;
+    return from.pixelFormat == to.pixelFormat
+           || (from.pixelFormat == juce::Image::ARGB && pixellayout::laidOutAsArgb(to));
 }
 
 juce::PathStrokeType strokeType(float width, Ends ends)
@@ -109,7 +108,7 @@ void copyPixels(const juce::Image& from, juce::Image& to, juce::Rectangle<int> a
     area = area.getIntersection(from.getBounds()).getIntersection(to.getBounds());
     const juce::Image::BitmapData source(from, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData dest(to, juce::Image::BitmapData::writeOnly);
-    if (area.isEmpty() || source.pixelStride != dest.pixelStride || !sameBytes(source, dest))
+    if (area.isEmpty() || !sameBytes(source, dest))
         return;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         std::memcpy(dest.getPixelPointer(area.getX(), y), source.getPixelPointer(area.getX(), y),

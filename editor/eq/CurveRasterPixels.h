@@ -412,13 +412,10 @@ void blendRegion(const juce::Image::BitmapData& pixels, juce::Rectangle<int> cli
 template <typename Blend>
 void withPixelType(const juce::Image::BitmapData& pixels, Blend&& blend)
 {
-    if (pixels.pixelFormat == juce::Image::ARGB && pixels.pixelStride == (int) sizeof(juce::PixelARGB))
+    if (pixellayout::laidOutAsArgb(pixels))
         blend(juce::PixelARGB {});
     else if (pixels.pixelFormat == juce::Image::RGB && pixels.pixelStride == (int) sizeof(juce::PixelRGB))
         blend(juce::PixelRGB {});
-    else if constexpr (pixellayout::rgbBytesAsInArgb)
-        if (pixels.pixelFormat == juce::Image::RGB && pixels.pixelStride == (int) sizeof(juce::PixelARGB))
-            blend(juce::PixelARGB {});
 }
 
 template <typename Samples, typename ColourOfRow>

@@ -25,4 +25,13 @@ inline constexpr bool windowDrawnBySoftwareRenderer = true;
 #else
 inline constexpr bool windowDrawnBySoftwareRenderer = false;
 #endif
+// Whether an image's pixels can be read and written as PixelARGB: ARGB
+// images, and RGB ones kept in four bytes where their colour bytes sit as
+// an ARGB pixel's (rgbBytesAsInArgb).
+inline bool laidOutAsArgb(const juce::Image::BitmapData& pixels) noexcept
+{
+    if (pixels.pixelStride != (int) sizeof(juce::PixelARGB))
+        return false;
+    return pixels.pixelFormat == juce::Image::ARGB || (rgbBytesAsInArgb && pixels.pixelFormat == juce::Image::RGB);
+}
 } // namespace pixellayout
