@@ -432,15 +432,18 @@ TEST(CurveRaster, OtherPathsAreDrawnByTheFramework)
         const auto bell = closedPath(curves().front(), 80.0f);
         const juce::ColourGradient flat(juce::Colour(0x9e3aa0ffu), 0.0f, 80.0f, juce::Colour(0x0a3aa0ffu), 0.0f,
                                         80.0f, false);
-        const std::pair<const juce::Path*, const juce::ColourGradient*> fills[] = { { &slantedSides, &gradient },
-                                                                                     { &bell, &flat } };
-        for (const auto& [path, fill] : fills)
+        struct Fill
+        {
+            const juce::Path* path;
+            const juce::ColourGradient* gradient;
+        };
+        for (const Fill fill : { Fill { &slantedSides, &gradient }, Fill { &bell, &flat } })
         {
             const auto d = drawBoth(
-                s, [&](auto& r, const auto& t) { r.fillToBase(t, *path, *fill); },
+                s, [&](auto& r, const auto& t) { r.fillToBase(t, *fill.path, *fill.gradient); },
                 [&](juce::Graphics& g) {
-                    g.setGradientFill(*fill);
-                    g.fillPath(*path);
+                    g.setGradientFill(*fill.gradient);
+                    g.fillPath(*fill.path);
                 },
                 {});
             EXPECT_EQ(d.largestElsewhere, 0);

@@ -11,7 +11,6 @@ using eqgraphtest::GraphFixture;
 namespace
 {
 constexpr int bell = (int) rd::Shape::bell;
-constexpr int lowCut = (int) rd::Shape::lowCut;
 constexpr int notch = (int) rd::Shape::notch;
 
 // Pixels that move a node by this many octaves or decibels at the fixture's size and range.
