@@ -77,6 +77,28 @@ endif()
 set_source_files_properties(${resonida_sources} PROPERTIES
     COMPILE_OPTIONS "-Wall;-Wextra;-Wpedantic;-Werror")
 
+# The same arithmetic on every machine the plug-in ships for. Where the
+# processor has fused multiply-add (every arm64 one), compilers turn a * b + c
+# into one instruction that rounds once instead of twice: Clang within an
+# expression, GCC across statements. That moves values which must be exact:
+# a 0 dB default snapped to its 0.01 step comes out -6.7e-7 dB, a preset's 2.0
+# reads back 1.9999994, the default chain no longer passes audio through bit
+# for bit, and paths that must agree sample for sample drift apart. So nothing
+# is fused unless it asks to be: this covers our sources, the framework's
+# modules compiled into this library, and (as a public option) the wrappers,
+# tests and benchmarks that link it.
+target_compile_options(Resonida PUBLIC -ffp-contract=off)
+
+# The EQ's biquad kernel and the convolution's spectrum products ask: they
+# are throughput-bound, already fused on every x86 machine with AVX2 (their
+# dispatched variants are compiled for FMA), and their results are compared
+# with tolerances, never for equality. On arm64 their portable code gets the
+# same instructions.
+set_property(SOURCE
+        "${PROJECT_SOURCE_DIR}/dsp/EqKernels.cpp"
+        "${PROJECT_SOURCE_DIR}/dsp/SpectrumMultiply.cpp"
+    APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=fast)
+
 target_include_directories(Resonida PUBLIC "${PROJECT_SOURCE_DIR}")
 # JUCE headers are treated as system headers so that their warnings do not
 # trip our -Werror.
