@@ -357,6 +357,54 @@ TEST_F(EqGraphPainting, TheArgbFrameLooksLikeTheNativeOne)
     }
 }
 
+// At a fractional pixel scale the graph's last device row or column can lie
+// only partly inside it. The graph is opaque, so the window does not paint
+// what is behind it: the graph must paint every device pixel its bounds
+// touch, or what was on the screen before shows through there. Painted over
+// two colours it never draws, a pixel that differs let the underlay through.
+TEST_F(EqGraphPainting, EveryDevicePixelItTouchesIsPaintedAtFractionalScales)
+{
+    useBand(0, bell, 1000.0f, 6.0f);
+    setPlain("analyzer", 1.0f);
+
+    struct Case
+    {
+        float scale;
+        int width, height;
+    };
+    // 570 px tall at 125 % is 712.5 device rows; 1279 x 573 is fractional
+    // both ways at both scales.
+    const Case cases[] = { { 1.25f, width, height }, { 1.25f, 1279, 573 }, { 1.5f, 1279, 573 } };
+    for (const auto& c : cases)
+    {
+        graph.setSize(c.width, c.height);
+        graph.prepareScene();
+        const int w = (int) std::ceil((float) c.width * c.scale), h = (int) std::ceil((float) c.height * c.scale);
+        auto paintedOver = [&](juce::Colour underlay) {
+            juce::Image image(juce::Image::ARGB, w, h, false);
+            image.clear(image.getBounds(), underlay);
+            paintGraph(image, graph, c.scale, graph.getLocalBounds());
+            return image;
+        };
+        for (const auto format : { FrameFormat::fourByteRgb, FrameFormat::argb })
+        {
+            SCOPED_TRACE(::testing::Message() << "x" << c.scale << ", " << c.width << " x " << c.height << ", "
+                                              << (format == FrameFormat::argb ? "ARGB" : "RGB") << " frame");
+            graph.setFrameFormat(format);
+            // Once first, so that both paints compared take the pieces from their layers.
+            paintedOver(juce::Colour(0xffff00ffu));
+            const auto overMagenta = paintedOver(juce::Colour(0xffff00ffu));
+            const auto overGreen = paintedOver(juce::Colour(0xff00ff00u));
+            int showingThrough = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (overMagenta.getPixelAt(x, y) != overGreen.getPixelAt(x, y))
+                        ++showingThrough;
+            EXPECT_EQ(showingThrough, 0);
+        }
+    }
+}
+
 // The vignette's darkening is kept in an image across range changes: drawn
 // from there onto the grid it must give exactly the pixels of filling its
 // gradient directly, at any pixel scale.

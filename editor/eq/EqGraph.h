@@ -266,8 +266,8 @@ private:
     // context's pixel scale and copied on every paint.
     void renderBackgroundLayer(float pixelScale);
     void drawDeviceImage(juce::Graphics& g, const juce::Image& image) const; // an image at the layer's scale
-    void drawGrid(juce::Graphics& g) const;   // the fill and the grid lines, under the vignette
-    void drawLabels(juce::Graphics& g) const; // the axis labels, over it
+    void drawGrid(juce::Graphics& g, juce::Rectangle<float> area) const; // the fill over area, the grid lines
+    void drawLabels(juce::Graphics& g) const; // the axis labels, over the vignette
     // Everything up to the nodes goes into `frame`, a copy of the background,
     // partly through the framework (g draws into the frame) and partly
     // through the curve rasteriser (into target).

@@ -391,8 +391,11 @@ void EqGraph::prepareResponse()
 //==============================================================================
 void EqGraph::renderBackgroundLayer(float pixelScale)
 {
-    const int w = juce::roundToInt((float) getWidth() * pixelScale);
-    const int h = juce::roundToInt((float) getHeight() * pixelScale);
+    // Every device pixel the graph touches, a partly covered last row or
+    // column included: the graph is opaque, so nothing else paints those.
+    const auto device = (getLocalBounds().toFloat() * pixelScale).getSmallestIntegerContainer();
+    const int w = device.getWidth();
+    const int h = device.getHeight();
     backgroundCurrent = true;
     if (w <= 0 || h <= 0)
     {
@@ -400,7 +403,9 @@ void EqGraph::renderBackgroundLayer(float pixelScale)
         backgroundRangeArea.clear();
         return;
     }
-    const auto bounds = getLocalBounds().toFloat();
+    // What the fill and the vignette cover, in the graph's coordinates: the
+    // whole layer, so that such a row or column is filled too.
+    const auto bounds = device.toFloat() / pixelScale;
     const auto toDevice = juce::AffineTransform::scale(pixelScale);
 
     // What the range draws: its level lines and labels, in the device pixels
@@ -456,7 +461,7 @@ void EqGraph::renderBackgroundLayer(float pixelScale)
     {
         juce::Graphics::ScopedSaveState state(g);
         g.addTransform(toDevice);
-        drawGrid(g);
+        drawGrid(g, bounds);
     }
     g.setOpacity(1.0f);
     g.drawImageAt(vignetteShade, 0, 0);
@@ -484,15 +489,14 @@ void EqGraph::drawFrame(juce::Graphics& g, const curveraster::Target& target)
     drawNodes(g, target);
 }
 
-void EqGraph::drawGrid(juce::Graphics& g) const
+void EqGraph::drawGrid(juce::Graphics& g, juce::Rectangle<float> area) const
 {
     const float w = (float) getWidth();
     const float h = (float) getHeight();
-    const auto bounds = juce::Rectangle<float>(0.0f, 0.0f, w, h);
 
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xff1e2632u), w * 0.5f, 0.0f, juce::Colour(0xff0a0d12u),
                                            w * 0.5f, h, false));
-    g.fillRect(bounds);
+    g.fillRect(area);
 
     g.setColour(juce::Colour(0x0bffffffu));
     for (const auto& line : scene.minorLines)
