@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Fuzzes the plug-in's state reader with libFuzzer under AddressSanitizer and
-# UndefinedBehaviorSanitizer for a bounded time (seconds, default 60). Builds
-# with clang in its own directory, writes a seed corpus of real state chunks,
-# and fails when the fuzzer finds anything (the input is left in the build
-# directory as crash-*, leak-*, timeout-* or oom-*).
+# UndefinedBehaviorSanitizer for a bounded time (seconds, default 60). The
+# fuzzer is built in the address and undefined-behaviour build of the unit
+# tests (scripts/sanitize.sh address,undefined), whose objects it shares:
+# after that script only the harness is left to compile. Writes a seed corpus
+# of real state chunks, and fails when the fuzzer finds anything (the input is
+# left in the build directory as crash-*, leak-*, timeout-* or oom-*).
 set -euo pipefail
 
 seconds="${1:-60}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${RESONIDA_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+sanitizers=address,undefined
+build="${RESONIDA_FUZZ_BUILD_DIR:-$root/build-${sanitizers//,/-}}"
+. "$root/scripts/compiler-cache.sh"
+. "$root/scripts/sanitizer-options.sh"
 
-cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DRESONIDA_BUILD_TESTS=ON -DRESONIDA_BUILD_BENCHMARKS=OFF \
-    -DRESONIDA_BUILD_FUZZERS=ON -DRESONIDA_SANITIZERS=address,undefined
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitizer_options[@]}"
 cmake --build "$build" --target resonida_state_fuzz --parallel "${RESONIDA_JOBS:-$(nproc)}"
 
 fuzzer="$build/tests/fuzz/resonida_state_fuzz"

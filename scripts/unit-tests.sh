@@ -11,6 +11,7 @@ build="${1:?build folder}"
 regex="${2?CTest regex, or empty for every test}"
 shift 2
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$root/scripts/compiler-cache.sh"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DRESONIDA_BUILD_PLUGIN_FORMATS=OFF \
