@@ -14,9 +14,9 @@ if [ -z "${CCACHE_DIR:-}" ]; then
         fi
     done
 fi
-# Release, the two sanitizer builds, the portable one, the fuzzer and the two
-# aarch64 checks together take about 3 GB.
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+# Everything CI builds (Release, the two sanitizer builds, the portable one
+# and the two aarch64 checks) takes about 150 MB of it, compressed.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # Paths inside the clone are cached relative to it, so a new clone still hits.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 # The sanitizer and fuzzing builds carry debug info, which would otherwise put
