@@ -39,9 +39,7 @@ juce::Image paintedGraph(EqGraph& g, float scale = 1.0f)
 {
     juce::Image image(juce::Image::ARGB, juce::roundToInt((float) g.getWidth() * scale),
                       juce::roundToInt((float) g.getHeight() * scale), true);
-    juce::Graphics context(image);
-    context.addTransform(juce::AffineTransform::scale(scale));
-    g.paintEntireComponent(context, false);
+    paintGraph(image, g, scale, g.getLocalBounds());
     return image;
 }
 } // namespace
